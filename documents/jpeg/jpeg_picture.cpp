@@ -1,0 +1,205 @@
+#include "jpeg_picture.h"
+
+#include <csetjmp>
+#include <cstdlib>
+#include <cstdio>
+#include <fstream>
+
+#include <jpeglib.h>
+
+namespace zolt {
+
+namespace {
+
+struct ErrorManager {
+    jpeg_error_mgr pub;
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+};
+
+// libjpeg's default handler calls exit(); we jump back instead.
+void on_error(j_common_ptr cinfo)
+{
+    auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
+    (*cinfo->err->format_message)(cinfo, err->message);
+    std::longjmp(err->jump, 1);
+}
+
+// Warnings (a truncated file, corrupt data) would otherwise decode as grey
+// filler; we treat the picture as damaged.
+void on_message(j_common_ptr cinfo, int level)
+{
+    if (level < 0)
+        on_error(cinfo);
+}
+
+template <typename Body>
+bool with_decompressor(const std::uint8_t* data, std::size_t size, std::string& error, Body body)
+{
+    if (data == nullptr || size < 4) {
+        error = "not a JPEG file";
+        return false;
+    }
+    jpeg_decompress_struct cinfo{};
+    ErrorManager err{};
+    cinfo.err = jpeg_std_error(&err.pub);
+    err.pub.error_exit = on_error;
+    err.pub.emit_message = on_message;
+    if (setjmp(err.jump)) {
+        error = err.message;
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
+    const bool ok = body(cinfo, error);
+    jpeg_destroy_decompress(&cinfo);
+    return ok;
+}
+
+bool check_size(const jpeg_decompress_struct& cinfo, std::uint64_t max_pixels, std::string& error)
+{
+    const std::uint64_t pixels = std::uint64_t(cinfo.image_width) * cinfo.image_height;
+    if (cinfo.image_width == 0 || cinfo.image_height == 0 || pixels > max_pixels) {
+        error = "picture size out of range";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool read_jpeg_size(const std::uint8_t* data, std::size_t size, int& width, int& height, std::string& error,
+                    std::uint64_t max_pixels)
+{
+    return with_decompressor(data, size, error, [&](jpeg_decompress_struct& cinfo, std::string& e) {
+        jpeg_read_header(&cinfo, TRUE);
+        if (!check_size(cinfo, max_pixels, e))
+            return false;
+        width = static_cast<int>(cinfo.image_width);
+        height = static_cast<int>(cinfo.image_height);
+        return true;
+    });
+}
+
+bool decode_jpeg(const std::uint8_t* data, std::size_t size, DecodedPicture& out, std::string& error,
+                 std::uint64_t max_pixels)
+{
+    DecodedPicture result;
+    const bool ok = with_decompressor(data, size, error, [&](jpeg_decompress_struct& cinfo, std::string& e) {
+        jpeg_read_header(&cinfo, TRUE);
+        if (!check_size(cinfo, max_pixels, e))
+            return false;
+        cinfo.out_color_space = JCS_RGB;
+        jpeg_start_decompress(&cinfo);
+        result.width = static_cast<int>(cinfo.output_width);
+        result.height = static_cast<int>(cinfo.output_height);
+        const std::size_t stride = std::size_t(result.width) * 3;
+        result.rgb.resize(stride * std::size_t(result.height));
+        while (cinfo.output_scanline < cinfo.output_height) {
+            JSAMPROW row = result.rgb.data() + stride * cinfo.output_scanline;
+            jpeg_read_scanlines(&cinfo, &row, 1);
+        }
+        jpeg_finish_decompress(&cinfo);
+        return true;
+    });
+    if (ok)
+        out = std::move(result);
+    return ok;
+}
+
+bool encode_jpeg(const DecodedPicture& picture, int quality, std::vector<std::uint8_t>& out, std::string& error)
+{
+    if (picture.width <= 0 || picture.height <= 0 ||
+        picture.rgb.size() < std::size_t(picture.width) * std::size_t(picture.height) * 3) {
+        error = "no picture to encode";
+        return false;
+    }
+    jpeg_compress_struct cinfo{};
+    ErrorManager err{};
+    cinfo.err = jpeg_std_error(&err.pub);
+    err.pub.error_exit = on_error;
+    unsigned char* buffer = nullptr;
+    unsigned long length = 0;
+    if (setjmp(err.jump)) {
+        error = err.message;
+        jpeg_destroy_compress(&cinfo);
+        std::free(buffer);
+        return false;
+    }
+    jpeg_create_compress(&cinfo);
+    jpeg_mem_dest(&cinfo, &buffer, &length);
+    cinfo.image_width = static_cast<JDIMENSION>(picture.width);
+    cinfo.image_height = static_cast<JDIMENSION>(picture.height);
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, quality, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    const std::size_t stride = std::size_t(picture.width) * 3;
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(picture.rgb.data() + stride * cinfo.next_scanline);
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    out.assign(buffer, buffer + length);
+    jpeg_destroy_compress(&cinfo);
+    std::free(buffer);
+    return true;
+}
+
+bool JpegPicture::load(std::vector<std::uint8_t> bytes, std::string& error)
+{
+    DecodedPicture probe;
+    if (!decode_jpeg(bytes.data(), bytes.size(), probe, error))
+        return false;
+    width_ = probe.width;
+    height_ = probe.height;
+    bytes_ = std::move(bytes);
+    return true;
+}
+
+bool JpegPicture::load_file(const std::string& path, std::string& error)
+{
+    std::vector<std::uint8_t> bytes;
+    if (!read_file_bytes(path, bytes, error))
+        return false;
+    return load(std::move(bytes), error);
+}
+
+void JpegPicture::clear()
+{
+    bytes_.clear();
+    width_ = 0;
+    height_ = 0;
+}
+
+bool JpegPicture::decode(DecodedPicture& out, std::string& error) const
+{
+    return decode_jpeg(bytes_.data(), bytes_.size(), out, error);
+}
+
+bool read_file_bytes(const std::string& path, std::vector<std::uint8_t>& out, std::string& error, std::size_t limit)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot open " + path;
+        return false;
+    }
+    in.seekg(0, std::ios::end);
+    const std::streamoff end = in.tellg();
+    if (end < 0 || static_cast<std::uint64_t>(end) > limit) {
+        error = "cannot read " + path;
+        return false;
+    }
+    in.seekg(0, std::ios::beg);
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(end));
+    if (!bytes.empty() && !in.read(reinterpret_cast<char*>(bytes.data()), end)) {
+        error = "cannot read " + path;
+        return false;
+    }
+    out = std::move(bytes);
+    return true;
+}
+
+}  // namespace zolt

@@ -1,0 +1,59 @@
+#pragma once
+// A JPEG picture that keeps its compressed bytes exactly as read, so a saved
+// skeleton file carries the picture without re-encoding.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zolt {
+
+// Pictures above this many pixels are refused: a small hostile file can
+// otherwise announce gigabytes of pixels.
+constexpr std::uint64_t max_picture_pixels = 100'000'000;
+
+struct DecodedPicture {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgb;  // width * height * 3, rows top to bottom
+};
+
+// Decodes JPEG bytes. Any damage, truncation included, is a failure with a
+// reason in `error`; libjpeg is never allowed to end the process.
+bool decode_jpeg(const std::uint8_t* data, std::size_t size, DecodedPicture& out, std::string& error,
+                 std::uint64_t max_pixels = max_picture_pixels);
+
+// Reads only the header: width and height. Same failure rules.
+bool read_jpeg_size(const std::uint8_t* data, std::size_t size, int& width, int& height, std::string& error,
+                    std::uint64_t max_pixels = max_picture_pixels);
+
+// Encodes RGB pixels as a baseline JPEG.
+bool encode_jpeg(const DecodedPicture& picture, int quality, std::vector<std::uint8_t>& out, std::string& error);
+
+class JpegPicture {
+public:
+    // Takes the bytes and checks that they decode; on failure the picture is
+    // left as it was.
+    bool load(std::vector<std::uint8_t> bytes, std::string& error);
+    bool load_file(const std::string& path, std::string& error);
+    void clear();
+
+    bool empty() const { return bytes_.empty(); }
+    int width() const { return width_; }
+    int height() const { return height_; }
+    const std::vector<std::uint8_t>& bytes() const { return bytes_; }
+    // Decodes the kept bytes again (they were checked at load).
+    bool decode(DecodedPicture& out, std::string& error) const;
+
+private:
+    std::vector<std::uint8_t> bytes_;
+    int width_ = 0;
+    int height_ = 0;
+};
+
+// Reads a whole file, refusing ones above `limit` bytes.
+bool read_file_bytes(const std::string& path, std::vector<std::uint8_t>& out, std::string& error,
+                     std::size_t limit = 512u * 1024u * 1024u);
+
+}  // namespace zolt
