@@ -1,0 +1,155 @@
+#include "engine.h"
+
+#include "paths.h"
+#include "profile.h"
+
+namespace rigup {
+
+Engine::Engine(Platform& platform, Prompts& prompts) : platform_(platform), prompts_(prompts) {}
+
+void Engine::ShowError(const std::string& text)
+{
+    prompts_.ShowError(state_.caption, text);
+}
+
+bool Engine::Startup(std::string_view arguments)
+{
+    SetupState& s = state_;
+    const std::string program = platform_.ProgramPath();
+    s.program_folder = FolderOf(program);
+    s.program_file = NameOf(program);
+    const std::string base = BaseNameOf(s.program_file);
+    s.setup_file = s.program_folder + base + ".ini";
+    s.caption = base;
+
+    s.title = ReadSetupValue("Program", "Title");
+    s.folder = ReadSetupValue("Install", "Folder");
+    s.group = ReadSetupValue("Startmenu", "Group");
+    s.has_startup = HasProfileSection("Startup");
+    s.use_startmenu = HasProfileSection("Startmenu");
+    s.use_desktop = HasProfileSection("Desktop");
+    s.use_sendto = HasProfileSection("Sendto");
+    s.has_uninstall = HasProfileSection("Uninstall");
+    s.restart_needed = false;
+    if (s.title.empty() || s.folder.empty()) {
+        ShowError("セットアップ情報ファイル " + s.setup_file + " が正しく読込できませんでした");
+        s.exit_code = 0;
+        return false;
+    }
+
+    std::string program_files;
+    if (!platform_.RegReadValue(RegRoot::LocalMachine, "Software\\Microsoft\\Windows\\CurrentVersion",
+                                "ProgramFilesDir", program_files) ||
+        program_files.empty()) {
+        program_files = platform_.DefaultProgramFilesFolder();
+    }
+    s.program_files_folder = WithSlash(program_files);
+    s.install_folder = WithSlash(s.program_files_folder + Slashes(s.folder));
+
+    s.fresh_install = platform_.RegOpenKey(RegRoot::LocalMachine, UninstallKey()) != reg_ok;
+    if (!s.fresh_install) {
+        std::string value;
+        if (platform_.RegReadValue(RegRoot::LocalMachine, UninstallKey(), "InstallDir", value) &&
+            !value.empty()) {
+            s.install_folder = WithSlash(value);
+        }
+        if (platform_.RegReadValue(RegRoot::LocalMachine, UninstallKey(), "StartmenuGroup", value))
+            s.group = value;
+    }
+
+    s.startup_folder = WithSlash(platform_.SpecialFolderPath(SpecialFolder::Startup));
+    s.desktop_folder = WithSlash(platform_.SpecialFolderPath(SpecialFolder::Desktop));
+    s.sendto_folder = WithSlash(platform_.SpecialFolderPath(SpecialFolder::SendTo));
+    s.programs_folder = WithSlash(platform_.SpecialFolderPath(SpecialFolder::Programs));
+    SetGroup(s.group);
+
+    std::string_view arg = arguments;
+    if (!arg.empty() && arg.front() == '/')
+        arg.remove_prefix(1);
+    const char letter = arg.empty() ? '\0' : arg.front();
+    if (letter == 'R' || letter == 'r')
+        job_ = Job::StartUninstall;
+    else if (letter == 'X' || letter == 'x')
+        job_ = Job::Uninstall;
+    else
+        job_ = Job::Install;
+    s.caption = s.title + (job_ == Job::Install ? " のインストール" : " のアンインストール");
+    return true;
+}
+
+void Engine::SetGroup(const std::string& group)
+{
+    state_.group = group;
+    state_.group_folder = WithSlash(state_.programs_folder + Slashes(group));
+}
+
+std::string Engine::ReadSetupValue(std::string_view section, std::string_view key)
+{
+    std::string text;
+    if (platform_.ReadFile(state_.setup_file, text) != FileError::None)
+        return "";
+    return ReadProfileString(text, section, key);
+}
+
+bool Engine::HasProfileSection(std::string_view section)
+{
+    std::string text;
+    if (platform_.ReadFile(state_.setup_file, text) != FileError::None)
+        return false;
+    for (const std::string& name : ProfileSectionNames(text)) {
+        if (EqualNoCase(name, section))
+            return true;
+    }
+    return false;
+}
+
+std::size_t Engine::GetProfileItem(std::string_view section, std::string_view key, std::size_t index,
+                                   std::string_view default_value, std::string& result)
+{
+    result = std::string(default_value);
+    std::string text;
+    if (platform_.ReadFile(state_.setup_file, text) != FileError::None)
+        return 0;
+    ProfileItemScan scan = ScanProfileItem(text, section, key, index, default_value);
+    for (int i = 0; i < scan.format_errors; ++i)
+        ShowError("書式に不備あり");
+    result = std::move(scan.value);
+    return result.size();
+}
+
+bool Engine::CollectFiles(const std::string& root)
+{
+    state_.files.clear();
+    return ScanFolder(root, root);
+}
+
+bool Engine::ScanFolder(const std::string& root, const std::string& folder)
+{
+    std::vector<FolderEntry> entries;
+    if (platform_.ListFolder(folder, entries) != FileError::None)
+        return folder != root;  // an unlistable sub-folder is simply left out
+    for (const FolderEntry& e : entries) {
+        if (!e.folder) {
+            state_.files.push_back({folder.substr(root.size()) + e.name});
+        } else if (!e.name.empty() && e.name.front() != '.') {
+            // Links are never reported as folders, so the scan stays inside.
+            ScanFolder(root, folder + e.name + "/");
+        }
+    }
+    return true;
+}
+
+void Engine::RunListedPrograms(std::string_view section, std::string_view key)
+{
+    std::string value;
+    for (std::size_t i = 0; GetProfileItem(section, key, i, "", value) != 0; ++i) {
+        std::size_t comma = value.find(',');
+        const std::string file = Slashes(value.substr(0, comma));
+        const std::string parameters = comma == std::string::npos ? "" : value.substr(comma + 1);
+        const std::string path = state_.install_folder + file;
+        if (!platform_.RunAndWait(path, parameters, FolderOf(path)))
+            ShowError("指定されたﾌｧｲﾙ " + path + " は実行できませんでした");
+    }
+}
+
+}  // namespace rigup

@@ -1,0 +1,148 @@
+#include "engine.h"
+
+#include "paths.h"
+
+namespace rigup {
+
+bool Engine::PrepareInstall()
+{
+    if (CollectFiles(state_.program_folder))
+        return true;
+    ShowError(state_.files.empty() ? "インストールすべきファイルがありません"
+                                   : "インストールすべきファイルの検索に失敗しました");
+    state_.exit_code = 0;
+    return false;
+}
+
+bool Engine::CheckInstallFolder(const std::string& text)
+{
+    state_.install_folder = WithSlash(text);
+    const std::string& folder = state_.install_folder;
+    if (IsRootFolder(folder)) {
+        ShowError("ルートディレクトリにはインストールできません");
+        return false;
+    }
+    if (!HasDrive(folder)) {
+        ShowError("ドライブ名を指定して下さい");
+        return false;
+    }
+    if (state_.fresh_install) {
+        std::vector<FolderEntry> entries;
+        bool occupied = false;
+        if (platform_.ListFolder(folder, entries) == FileError::None) {
+            for (const FolderEntry& e : entries) {
+                if (!e.folder || (!e.name.empty() && e.name.front() != '.'))
+                    occupied = true;
+            }
+        }
+        if (occupied) {
+            ShowError(folder + " には、既に別のプログラムがインストール済です。別のフォルダを選択して下さい");
+            state_.fresh_install = false;  // warned once; the next Next goes on
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Engine::OptionsPageWanted() const
+{
+    return state_.use_startmenu || state_.use_desktop || state_.use_sendto;
+}
+
+void Engine::SetOptions(bool startmenu, bool desktop, bool sendto, const std::string& group)
+{
+    state_.use_startmenu = startmenu;
+    state_.use_desktop = desktop;
+    state_.use_sendto = sendto;
+    std::string g = group;
+    if (!g.empty() && (g.back() == '/' || g.back() == '\\'))
+        g.pop_back();
+    SetGroup(g);
+}
+
+void Engine::RunInstallSteps(const Progress& progress)
+{
+    CopyFiles(progress);
+    CreateShortcuts();
+    if (state_.has_uninstall)
+        WriteUninstallEntry();
+    RunListedPrograms("Install", "RunLast");
+}
+
+void Engine::CopyFiles(const Progress& progress)
+{
+    std::size_t done = 0;
+    for (const FileEntry& entry : state_.files) {
+        CopyOneFile(entry);
+        if (progress)
+            progress(++done);
+    }
+}
+
+void Engine::CopyOneFile(const FileEntry& entry)
+{
+    const std::string source = state_.program_folder + entry.path;
+    const std::string destination = state_.install_folder + entry.path;
+    platform_.MakePath(FolderOf(destination));
+    switch (platform_.CopyFile(source, destination)) {
+    case FileError::None:
+        platform_.SetNormalAttributes(destination);
+        return;
+    case FileError::InUse: {
+        state_.restart_needed = true;
+        const std::string waiting = WithSlash(platform_.TempFolder()) + entry.path;
+        platform_.MakePath(FolderOf(waiting));
+        if (platform_.CopyFile(source, waiting) != FileError::None) {
+            // Scheduling a copy that does not exist would only delete the old file.
+            ShowError(source + " はコピーできませんでした");
+            return;
+        }
+        ScheduleAtRestart(waiting, destination);
+        return;
+    }
+    default:
+        ShowError(source + " はコピーできませんでした");
+        return;
+    }
+}
+
+void Engine::CreateShortcuts()
+{
+    if (state_.has_startup)
+        ProcessShortcutSection("Startup", state_.startup_folder, true);
+    if (state_.use_startmenu)
+        ProcessShortcutSection("Startmenu", state_.group_folder, true);
+    if (state_.use_desktop)
+        ProcessShortcutSection("Desktop", state_.desktop_folder, true);
+    if (state_.use_sendto)
+        ProcessShortcutSection("Sendto", state_.sendto_folder, true);
+}
+
+void Engine::WriteUninstallEntry()
+{
+    const RegValues values{
+        {"DisplayName", state_.title},
+        {"UninstallString", "\"" + state_.install_folder + state_.program_file + "\" /r"},
+        {"InstallDir", state_.install_folder},
+        {"StartmenuGroup", state_.group},
+    };
+    // Without the entry the installation still completes; nothing to report.
+    platform_.RegWriteValues(RegRoot::LocalMachine, UninstallKey(), values);
+}
+
+void Engine::FinishInstall()
+{
+    state_.exit_code = 1;
+    if (state_.restart_needed) {
+        platform_.RestartMachine();
+        return;
+    }
+    std::string value;
+    for (std::size_t i = 0; GetProfileItem("Install", "Open", i, "", value) != 0; ++i) {
+        const std::string path = state_.install_folder + Slashes(value);
+        if (!platform_.Open(path, state_.install_folder))
+            ShowError("指定されたﾌｧｲﾙ " + path + " は実行できませんでした");
+    }
+}
+
+}  // namespace rigup

@@ -1,0 +1,74 @@
+#include "paths.h"
+
+#include <filesystem>
+
+namespace rigup {
+namespace {
+
+std::string Normal(std::string_view path)
+{
+    std::string s = std::filesystem::path(std::string(path)).lexically_normal().generic_string();
+    while (s.size() > 1 && s.back() == '/')
+        s.pop_back();
+    return s;
+}
+
+}  // namespace
+
+std::string Slashes(std::string_view value)
+{
+    std::string s(value);
+    for (char& c : s) {
+        if (c == '\\')
+            c = '/';
+    }
+    return s;
+}
+
+std::string WithSlash(std::string path)
+{
+    if (path.empty() || path.back() != '/')
+        path.push_back('/');
+    return path;
+}
+
+std::string FolderOf(std::string_view path)
+{
+    std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash + 1));
+}
+
+std::string NameOf(std::string_view path)
+{
+    std::size_t slash = path.rfind('/');
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+std::string BaseNameOf(std::string_view name)
+{
+    std::size_t dot = name.rfind('.');
+    return std::string(dot == std::string_view::npos ? name : name.substr(0, dot));
+}
+
+bool HasDrive(std::string_view path)
+{
+    return !path.empty() && path.front() == '/';
+}
+
+bool IsRootFolder(std::string_view path)
+{
+    return HasDrive(path) && Normal(path) == "/";
+}
+
+bool IsInside(std::string_view inner, std::string_view outer)
+{
+    if (!HasDrive(inner) || !HasDrive(outer))
+        return false;
+    std::string in = Normal(inner);
+    std::string out = Normal(outer);
+    if (out == "/")
+        return in != "/";
+    return in.size() > out.size() && in.compare(0, out.size(), out) == 0 && in[out.size()] == '/';
+}
+
+}  // namespace rigup

@@ -1,0 +1,30 @@
+#pragma once
+// Path text as the installer forms it: '/' separators, folders ending
+// with '/', nothing ever shortened.
+
+#include <string>
+#include <string_view>
+
+namespace rigup {
+
+// Setup-file values name paths with '\'.
+std::string Slashes(std::string_view value);
+
+// A folder path ending with exactly the separator it had or one '/'.
+std::string WithSlash(std::string path);
+
+// Everything up to and including the last '/'; "" when there is none.
+std::string FolderOf(std::string_view path);
+// The last component.
+std::string NameOf(std::string_view path);
+// The name without its extension (from the last '.').
+std::string BaseNameOf(std::string_view name);
+
+// Absolute paths are the ones that "have a drive".
+bool HasDrive(std::string_view path);
+// "/" however it is spelt ("//", "/./", "/tmp/..").
+bool IsRootFolder(std::string_view path);
+// `inner` names a folder strictly inside `outer`, compared lexically.
+bool IsInside(std::string_view inner, std::string_view outer);
+
+}  // namespace rigup
