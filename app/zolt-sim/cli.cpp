@@ -1,0 +1,462 @@
+#include "cli.h"
+#include "json_reader.h"
+
+#include "sim/run_control.h"
+#include "sim/step.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <ostream>
+#include <span>
+
+namespace zolt::cli {
+
+namespace {
+
+constexpr std::size_t max_json_bytes = 16u << 20;
+constexpr std::size_t max_file_bytes = 256u << 20;
+
+struct Io {
+    std::ostream& out;
+    std::ostream& err;
+};
+
+int fail(Io& io, const std::string& message)
+{
+    io.err << "zolt-sim: " << message << '\n';
+    return exit_usage;
+}
+
+bool read_file(const std::string& path, std::size_t limit, std::vector<std::uint8_t>& bytes)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    bytes.clear();
+    char buffer[65536];
+    while (in) {
+        in.read(buffer, sizeof buffer);
+        bytes.insert(bytes.end(), buffer, buffer + in.gcount());
+        if (bytes.size() > limit)
+            return false;
+    }
+    return !in.bad();
+}
+
+bool write_file(const std::string& path, std::span<const std::uint8_t> bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out)
+        return false;
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    return !out.fail();
+}
+
+bool parse_count(const std::string& text, long long low, long long high, long long& value)
+{
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    return ec == std::errc{} && ptr == end && value >= low && value <= high;
+}
+
+// Reads a decoded record or reports why not.
+bool load_document(Io& io, const std::string& path, SkeletonDocument& doc, int& status)
+{
+    std::vector<std::uint8_t> bytes;
+    if (!read_file(path, max_file_bytes, bytes)) {
+        status = fail(io, "cannot read " + path);
+        return false;
+    }
+    DecodeResult r = decode_skeleton(bytes);
+    if (!r.ok()) {
+        status = fail(io, path + ": " + describe(r.error));
+        return false;
+    }
+    doc = std::move(r.document);
+    return true;
+}
+
+// ---- info ----
+
+int cmd_info(const std::vector<std::string>& args, Io& io)
+{
+    if (args.size() != 1)
+        return fail(io, "usage: zolt-sim info FILE.qdf");
+    SkeletonDocument doc;
+    int status = 0;
+    if (!load_document(io, args[0], doc, status))
+        return status;
+    io.out << document_json(doc) << '\n';
+    return exit_ok;
+}
+
+// ---- pack ----
+
+int cmd_pack(const std::vector<std::string>& args, Io& io)
+{
+    std::vector<std::string> files;
+    std::string background_path;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--background" && i + 1 < args.size())
+            background_path = args[++i];
+        else if (args[i].rfind("--", 0) == 0)
+            return fail(io, "unknown option " + args[i]);
+        else
+            files.push_back(args[i]);
+    }
+    if (files.size() != 2)
+        return fail(io, "usage: zolt-sim pack MODEL.json OUT.qdf [--background PIC.jpg]");
+    std::vector<std::uint8_t> text;
+    if (!read_file(files[0], max_json_bytes, text))
+        return fail(io, "cannot read " + files[0]);
+    Model model;
+    PackedModel packed;
+    std::string error;
+    if (!model_from_json(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), model, packed,
+                         error))
+        return fail(io, files[0] + ": " + error);
+    std::vector<std::uint8_t> background;
+    if (!background_path.empty() && !read_file(background_path, max_file_bytes, background))
+        return fail(io, "cannot read " + background_path);
+    const auto bytes = encode_skeleton(model, packed.client_width, packed.client_height, background, system_random());
+    if (!write_file(files[1], bytes))
+        return fail(io, "cannot write " + files[1]);
+    return exit_ok;
+}
+
+// ---- run ----
+
+void print_joints(const Model& model, long long n, std::ostream& out)
+{
+    std::string line = "{\"step\": " + std::to_string(n) + ", \"joints\": [";
+    for (int j = 1; j <= model.joint_count; ++j) {
+        const TJoint& joint = model.joints[static_cast<std::size_t>(j)];
+        if (j > 1)
+            line += ", ";
+        line += "[" + json_float(joint.x) + ", " + json_float(joint.y) + "]";
+    }
+    line += "]}\n";
+    out << line;
+}
+
+int cmd_run(const std::vector<std::string>& args, Io& io)
+{
+    const char* usage = "usage: zolt-sim run FILE.qdf --steps N [--every K]";
+    std::string path;
+    long long steps = -1;
+    long long every = 0;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if ((a == "--steps" || a == "--every") && i + 1 < args.size()) {
+            long long& target = a == "--steps" ? steps : every;
+            if (!parse_count(args[++i], a == "--steps" ? 0 : 1, 1'000'000'000, target))
+                return fail(io, a + " needs a whole number" + (a == "--steps" ? "" : " of at least 1"));
+        } else if (a.rfind("--", 0) == 0 || !path.empty()) {
+            return fail(io, usage);
+        } else {
+            path = a;
+        }
+    }
+    if (path.empty() || steps < 0)
+        return fail(io, usage);
+    SkeletonDocument doc;
+    int status = 0;
+    if (!load_document(io, path, doc, status))
+        return status;
+    Model model;
+    apply_document(doc, model);
+    execute(model);
+    const StepInput window = StepInput::for_client(doc.client_width, doc.client_height);
+    if (steps == 0)
+        print_joints(model, 0, io.out);
+    for (long long n = 1; n <= steps; ++n) {
+        StepInput in = window;
+        in.tick = static_cast<std::int32_t>(n);
+        step(model, in);
+        copy_pose(model);
+        if (n == steps || (every > 0 && n % every == 0))
+            print_joints(model, n, io.out);
+    }
+    return exit_ok;
+}
+
+struct Command {
+    std::string_view name;
+    std::string_view usage;
+    int (*handler)(const std::vector<std::string>&, Io&);
+};
+
+// New subcommands go here.
+constexpr Command commands[] = {
+    {"info", "info FILE.qdf", cmd_info},
+    {"pack", "pack MODEL.json OUT.qdf [--background PIC.jpg]", cmd_pack},
+    {"run", "run FILE.qdf --steps N [--every K]", cmd_run},
+};
+
+int usage(Io& io)
+{
+    io.err << "usage:\n";
+    for (const Command& c : commands)
+        io.err << "  zolt-sim " << c.usage << '\n';
+    return exit_usage;
+}
+
+// ---- model JSON ----
+
+class ModelReader {
+public:
+    ModelReader(Model& model, PackedModel& packed, std::string& error)
+        : model_(model), packed_(packed), error_(error)
+    {
+    }
+
+    bool read(const JsonValue& root)
+    {
+        if (root.kind != JsonValue::Kind::object)
+            return bad("the model must be a JSON object");
+        static constexpr std::string_view known[] = {"client", "base_width", "gravity", "resistance",
+                                                     "friction", "edge_bounce", "speed", "base_color",
+                                                     "bones", "torques", "background_bytes"};
+        if (!only_known(root, known, ""))
+            return false;
+        reset_model(model_);
+        Settings& s = model_.settings;
+        if (const JsonValue* c = root.find("client")) {
+            if (c->kind != JsonValue::Kind::array || c->items.size() != 2)
+                return bad("client: expected [width, height]");
+            if (!integer(c->items[0], "client width", 1, 65535, packed_.client_width) ||
+                !integer(c->items[1], "client height", 1, 65535, packed_.client_height))
+                return false;
+        }
+        if (!optional_int(root, "base_width", 0, 65535, s.base_width) ||
+            !optional_int(root, "gravity", 0, 5, s.gravity) || !optional_int(root, "speed", 1, 5, s.speed) ||
+            !optional_bool(root, "resistance", s.resistance) || !optional_bool(root, "friction", s.friction) ||
+            !optional_bool(root, "edge_bounce", s.edge_bounce) || !optional_colour(root, "base_color", s.base_color))
+            return false;
+        s.damping = s.resistance ? 0.999f : 1.0f;
+        if (const JsonValue* bones = root.find("bones"); bones && !read_bones(*bones))
+            return false;
+        if (const JsonValue* torques = root.find("torques"); torques && !read_torques(*torques))
+            return false;
+        if (const JsonValue* bg = root.find("background_bytes"); bg && bg->kind != JsonValue::Kind::number)
+            return bad("background_bytes: expected a number");
+        return true;
+    }
+
+private:
+    bool bad(const std::string& message)
+    {
+        error_ = message;
+        return false;
+    }
+
+    bool only_known(const JsonValue& object, std::span<const std::string_view> known, const std::string& where)
+    {
+        for (const auto& [key, value] : object.members) {
+            bool found = false;
+            for (std::string_view k : known)
+                found = found || k == key;
+            if (!found)
+                return bad(where + "unknown key \"" + key + "\"");
+        }
+        return true;
+    }
+
+    template <typename Int>
+    bool integer(const JsonValue& v, const std::string& name, double low, double high, Int& out)
+    {
+        if (v.kind != JsonValue::Kind::number || v.number != std::floor(v.number) || v.number < low ||
+            v.number > high) {
+            char range[80];
+            std::snprintf(range, sizeof range, "%.0f..%.0f", low, high);
+            return bad(name + ": expected a whole number " + range);
+        }
+        out = static_cast<Int>(v.number);
+        return true;
+    }
+
+    bool optional_int(const JsonValue& object, std::string_view key, double low, double high, std::int32_t& out)
+    {
+        const JsonValue* v = object.find(key);
+        return v == nullptr || integer(*v, std::string(key), low, high, out);
+    }
+
+    bool optional_colour(const JsonValue& object, std::string_view key, Colour& out)
+    {
+        const JsonValue* v = object.find(key);
+        return v == nullptr || integer(*v, std::string(key), 0, 4294967295.0, out);
+    }
+
+    bool optional_bool(const JsonValue& object, std::string_view key, bool& out)
+    {
+        const JsonValue* v = object.find(key);
+        if (v == nullptr)
+            return true;
+        if (v->kind != JsonValue::Kind::boolean)
+            return bad(std::string(key) + ": expected true or false");
+        out = v->boolean;
+        return true;
+    }
+
+    bool coordinate(const JsonValue& object, std::string_view key, const std::string& where, float& out)
+    {
+        const JsonValue* v = object.find(key);
+        if (v == nullptr)
+            return bad(where + std::string(key) + ": missing");
+        if (v->kind != JsonValue::Kind::number || v->number < -32768.0 || v->number > 32767.0)
+            return bad(where + std::string(key) + ": expected a number -32768..32767");
+        out = static_cast<float>(v->number);
+        return true;
+    }
+
+    bool read_bones(const JsonValue& bones)
+    {
+        if (bones.kind != JsonValue::Kind::array)
+            return bad("bones: expected an array");
+        if (bones.items.size() > static_cast<std::size_t>(max_bones))
+            return bad("bones: at most 499");
+        static constexpr std::string_view known[] = {"x1", "y1", "x2", "y2", "width",
+                                                     "color", "fixed1", "fixed2", "contact"};
+        int n = 0;
+        for (const JsonValue& b : bones.items) {
+            ++n;
+            const std::string where = "bones[" + std::to_string(n - 1) + "].";
+            if (b.kind != JsonValue::Kind::object)
+                return bad(where.substr(0, where.size() - 1) + ": expected an object");
+            if (!only_known(b, known, where))
+                return false;
+            TBone& bone = model_.bones[static_cast<std::size_t>(n)];
+            bone.width = model_.settings.base_width;
+            bone.color = model_.settings.base_color;
+            if (!coordinate(b, "x1", where, bone.x[1]) || !coordinate(b, "y1", where, bone.y[1]) ||
+                !coordinate(b, "x2", where, bone.x[2]) || !coordinate(b, "y2", where, bone.y[2]) ||
+                !optional_int(b, "width", 0, 65535, bone.width) || !optional_colour(b, "color", bone.color) ||
+                !optional_bool(b, "fixed1", bone.fixed[1]) || !optional_bool(b, "fixed2", bone.fixed[2]) ||
+                !optional_bool(b, "contact", bone.contact)) {
+                if (error_.rfind("bones[", 0) != 0)
+                    error_ = where + error_;
+                return false;
+            }
+        }
+        model_.bone_count = n;
+        return true;
+    }
+
+    bool read_torques(const JsonValue& torques)
+    {
+        if (torques.kind != JsonValue::Kind::array)
+            return bad("torques: expected an array");
+        if (torques.items.size() > static_cast<std::size_t>(torque_slots - 1))
+            return bad("torques: at most 249");
+        static constexpr std::string_view known[] = {"bone1", "end1", "bone2", "end2", "level"};
+        int n = 0;
+        for (const JsonValue& t : torques.items) {
+            ++n;
+            const std::string where = "torques[" + std::to_string(n - 1) + "].";
+            if (t.kind != JsonValue::Kind::object)
+                return bad(where.substr(0, where.size() - 1) + ": expected an object");
+            if (!only_known(t, known, where))
+                return false;
+            TTorque& torque = model_.torques[static_cast<std::size_t>(n)];
+            const double bones = model_.bone_count;
+            for (std::string_view key : {"bone1", "end1", "bone2", "end2", "level"}) {
+                const JsonValue* v = t.find(key);
+                if (v == nullptr)
+                    return bad(where + std::string(key) + ": missing");
+            }
+            if (!integer(*t.find("bone1"), where + "bone1", 1, bones, torque.bone1) ||
+                !integer(*t.find("end1"), where + "end1", 1, 2, torque.end1) ||
+                !integer(*t.find("bone2"), where + "bone2", 1, bones, torque.bone2) ||
+                !integer(*t.find("end2"), where + "end2", 1, 2, torque.end2) ||
+                !integer(*t.find("level"), where + "level", -5, 5, torque.level))
+                return false;
+        }
+        model_.torque_count = n;
+        return true;
+    }
+
+    Model& model_;
+    PackedModel& packed_;
+    std::string& error_;
+};
+
+const char* json_bool(bool b)
+{
+    return b ? "true" : "false";
+}
+
+}  // namespace
+
+std::string json_float(double v)
+{
+    if (!std::isfinite(v))
+        return "null";
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.9g", v);
+    return buffer;
+}
+
+std::string document_json(const SkeletonDocument& doc)
+{
+    const Settings& s = doc.settings;
+    std::string j = "{\"client\": [" + std::to_string(doc.client_width) + ", " + std::to_string(doc.client_height) +
+                    "], \"base_width\": " + std::to_string(s.base_width) +
+                    ", \"gravity\": " + std::to_string(s.gravity) + ", \"resistance\": " + json_bool(s.resistance) +
+                    ", \"friction\": " + json_bool(s.friction) + ", \"edge_bounce\": " + json_bool(s.edge_bounce) +
+                    ", \"speed\": " + std::to_string(s.speed) + ", \"base_color\": " + std::to_string(s.base_color) +
+                    ", \"bones\": [";
+    for (int n = 1; n <= doc.bone_count; ++n) {
+        const TBone& b = doc.bones[static_cast<std::size_t>(n)];
+        if (n > 1)
+            j += ", ";
+        j += "{\"x1\": " + json_float(b.x[1]) + ", \"y1\": " + json_float(b.y[1]) + ", \"x2\": " + json_float(b.x[2]) +
+             ", \"y2\": " + json_float(b.y[2]) + ", \"width\": " + std::to_string(b.width) +
+             ", \"color\": " + std::to_string(b.color) + ", \"fixed1\": " + json_bool(b.fixed[1]) +
+             ", \"fixed2\": " + json_bool(b.fixed[2]) + ", \"contact\": " + json_bool(b.contact) + "}";
+    }
+    j += "], \"torques\": [";
+    for (int n = 1; n <= doc.torque_count; ++n) {
+        const TTorque& t = doc.torques[static_cast<std::size_t>(n)];
+        if (n > 1)
+            j += ", ";
+        j += "{\"bone1\": " + std::to_string(t.bone1) + ", \"end1\": " + std::to_string(t.end1) +
+             ", \"bone2\": " + std::to_string(t.bone2) + ", \"end2\": " + std::to_string(t.end2) +
+             ", \"level\": " + std::to_string(t.level) + "}";
+    }
+    j += "], \"background_bytes\": " + std::to_string(doc.background.size()) + "}";
+    return j;
+}
+
+bool model_from_json(std::string_view text, Model& model, PackedModel& packed, std::string& error)
+{
+    const JsonParse parsed = parse_json(text);
+    if (!parsed.ok) {
+        error = "not valid JSON (" + parsed.error + ")";
+        return false;
+    }
+    return ModelReader(model, packed, error).read(parsed.value);
+}
+
+int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+{
+    Io io{out, err};
+    if (args.empty())
+        return usage(io);
+    for (const Command& c : commands) {
+        if (args[0] == c.name)
+            return c.handler(std::vector<std::string>(args.begin() + 1, args.end()), io);
+    }
+    if (args[0] == "--help" || args[0] == "help") {
+        for (const Command& c : commands)
+            out << "zolt-sim " << c.usage << '\n';
+        return exit_ok;
+    }
+    io.err << "zolt-sim: unknown command \"" << args[0] << "\"\n";
+    return usage(io);
+}
+
+}  // namespace zolt::cli
