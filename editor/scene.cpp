@@ -1,0 +1,142 @@
+// Composing the background, edit frames, run repaints, one-bone overlays,
+// the pointer stamp and the edit-state caption.
+#include <cmath>
+
+#include "editor/client_view.h"
+#include "editor/form1.h"
+#include "editor/shell.h"
+#include "editor/styleline/style_line.h"
+
+namespace zolt {
+
+namespace {
+
+void bone_line(TDirectDrawSurfaceCanvas& c, const TBone& b)
+{
+    c.MoveTo(round_half_even(b.x[1]), round_half_even(b.y[1]));
+    c.LineTo(round_half_even(b.x[2]), round_half_even(b.y[2]));
+}
+
+void solid_pen(TDirectDrawSurfaceCanvas& c, std::uint32_t colour, int width)
+{
+    c.pen.style = PenStyle::Solid;
+    c.pen.mode = PenMode::Copy;
+    c.pen.cap = PenCap::Round;  // bones meet cleanly at joints
+    c.pen.color = colour;
+    c.pen.width = width;
+}
+
+}  // namespace
+
+QPoint TForm1::pointer_client_pos()
+{
+    return client_->mapFromGlobal(services_.shell->cursor_pos());
+}
+
+void TForm1::form1_resize()
+{
+    const QSize client = client_size();
+    DXDraw2.Surface().StretchDraw(QRect(0, 0, client.width(), client.height()), DXDraw3.Surface());
+    dragging = false;
+    if (DXTimer1.Enabled())
+        draw2();
+    else
+        draw1(false);
+}
+
+void TForm1::FormPaint()
+{
+    if (DXTimer1.Enabled())
+        draw2();
+    else
+        draw1(false);
+}
+
+void TForm1::stamp_pointer(TDirectDrawSurfaceCanvas& canvas)
+{
+    const QPoint p = pointer_client_pos();
+    const QRect dest(p.x(), p.y(), 20, 20);
+    if (cursor_mask && !cursor_mask->isNull())
+        canvas.CopyRect(dest, *cursor_mask, cursor_rect, CopyMode::SrcAnd);
+    if (cursor_image && !cursor_image->isNull())
+        canvas.CopyRect(dest, *cursor_image, cursor_rect, CopyMode::SrcInvert);
+}
+
+void TForm1::draw1(bool show_cursor)
+{
+    if (!DXDraw1.CanDraw())
+        return;
+    TDirectDrawSurface& surface = DXDraw1.Surface();
+    surface.Draw(0, 0, DXDraw2.Surface());
+    TDirectDrawSurfaceCanvas& canvas = surface.Canvas();
+    const Selection& sel = model.selection;
+    for (int i = 1; i <= model.bone_count; ++i) {
+        const TBone& b = model.bones[std::size_t(i)];
+        if (i == sel.sel_bone1 || i == sel.sel_bone2) {
+            TStyleLine dashed;
+            StyleLineInit(canvas, 3, dashed);
+            dashed.Color = 0x0000FF;
+            dashed.Width = double(b.width);
+            StyleLineMoveTo(dashed, round_half_even(b.x[1]), round_half_even(b.y[1]));
+            StyleLineTo(dashed, round_half_even(b.x[2]), round_half_even(b.y[2]));
+        } else {
+            solid_pen(canvas, b.color, b.width);
+            bone_line(canvas, b);
+        }
+    }
+    if (show_cursor)
+        stamp_pointer(canvas);
+    canvas.Release();
+    DXDraw1.Flip();
+    setWindowTitle(edit_caption());
+}
+
+void TForm1::draw2()
+{
+    if (!DXDraw1.CanDraw())
+        return;
+    TDirectDrawSurface& surface = DXDraw1.Surface();
+    surface.Draw(0, 0, DXDraw2.Surface());
+    TDirectDrawSurfaceCanvas& canvas = surface.Canvas();
+    for (int i = 1; i <= model.bone_count; ++i) {
+        const TBone& b = model.bones[std::size_t(i)];
+        solid_pen(canvas, b.color, b.width);
+        bone_line(canvas, model.pose[std::size_t(i)]);
+    }
+    canvas.Release();
+    DXDraw1.Flip();
+}
+
+void TForm1::line(int bone, std::uint32_t colour)
+{
+    if (!DXDraw1.CanDraw() || bone < 1 || bone > bone_slots)
+        return;
+    TDirectDrawSurfaceCanvas& canvas = DXDraw1.Surface().Canvas();
+    const TBone& b = model.bones[std::size_t(bone)];
+    solid_pen(canvas, colour, b.width);
+    bone_line(canvas, b);
+    canvas.Release();
+    DXDraw1.Flip();
+}
+
+QString TForm1::edit_caption() const
+{
+    const int hb = model.selection.hit_bone;
+    float length = 0;
+    if (hb >= 0 && hb <= bone_slots) {
+        const TBone& b = model.bones[std::size_t(hb)];
+        const float dx = b.x[1] - b.x[2];
+        const float dy = b.y[1] - b.y[2];
+        length = std::sqrt(dx * dx + dy * dy);
+    }
+    const QSize c = client_size();
+    return QStringLiteral("Quillwork\u3000[%1] %2x%3 ⇒ 編集中  骨数=%4本 トルク設定数=%5個 骨長=%6")
+        .arg(doc_name)
+        .arg(c.width())
+        .arg(c.height())
+        .arg(model.bone_count)
+        .arg(model.torque_count)
+        .arg(round_half_even(length));
+}
+
+}  // namespace zolt
