@@ -3,6 +3,7 @@
 #include "editor/about.h"
 #include "editor/fonts.h"
 #include "editor/form1.h"
+#include "editor/help/help_window.h"
 #include "editor/help/qt_help_system.h"
 #include "editor/prompts.h"
 #include "editor/shell.h"
@@ -20,6 +21,7 @@ int main(int argc, char** argv)
     zolt::QtShell shell;
     zolt::QtHelpSystem help;
     zolt::TForm1 form({&prompts, &shell, &help});
+    help.set_owner(&form);
     zolt::TForm2 about_box(&form);  // created once, never shown
     form.show();
     return app.exec();
