@@ -49,6 +49,8 @@ HelpWindow::HelpWindow(QWidget* parent)
 {
     setWindowTitle(kWindowTitle);
     resize(720, 520);
+    // Closing the main window ends the program even while help is open.
+    setAttribute(Qt::WA_QuitOnClose, false);
 
     contents_ = new QListWidget;
     auto* index_page = new QWidget;

@@ -18,6 +18,13 @@ QtHelpSystem::~QtHelpSystem()
     delete window_.data();
 }
 
+void QtHelpSystem::set_owner(QWidget* owner)
+{
+    owner_ = owner;
+    if (window_)
+        window_->setParent(owner, window_->windowFlags());
+}
+
 QString QtHelpSystem::resolve_help_path(const QString& help_file)
 {
     if (QFileInfo(help_file).isAbsolute())

@@ -25,6 +25,9 @@ public:
 
     void show_finder(const QString& help_file) override;
 
+    // For an owner that exists only after this object; an open window moves to it.
+    void set_owner(QWidget* owner);
+
     // A name without a folder (or any relative name) is taken from the
     // program's own folder; an absolute path is used as it is.
     static QString resolve_help_path(const QString& help_file);

@@ -164,14 +164,23 @@ TEST(HelpFinder, ReusesAClosedWindowAndKeepsTheReaderPlace)
     EXPECT_EQ(help_windows().size(), 1);
 }
 
-TEST(HelpFinder, StaysWithItsOwnerWindow)
+TEST(HelpFinder, StaysWithItsOwnerWindowAndDoesNotKeepTheProgramAlive)
 {
     QWidget owner;
+    QWidget later_owner;
     QtHelpSystem help(&owner);
     help.show_finder("Zolt.hlp");
-    ASSERT_NE(help.window(), nullptr);
-    EXPECT_EQ(help.window()->parentWidget(), &owner);
-    EXPECT_TRUE(help.window()->isWindow());
+    HelpWindow* window = help.window();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->parentWidget(), &owner);
+    EXPECT_TRUE(window->isWindow());
+    EXPECT_FALSE(window->testAttribute(Qt::WA_QuitOnClose));
+
+    help.set_owner(&later_owner);
+    EXPECT_EQ(window->parentWidget(), &later_owner);
+    EXPECT_TRUE(window->isWindow());
+    help.show_finder("Zolt.hlp");
+    EXPECT_EQ(help.window(), window);
 }
 
 TEST(HelpPath, NamesWithoutAFolderComeFromTheProgramFolder)
