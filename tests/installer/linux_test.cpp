@@ -1,1 +1,359 @@
+// The real Linux layer, end to end in a sandbox: HOME, XDG folders, the
+// registry, TMPDIR and the reboot command all point into a temporary folder.
+
+#include "engine.h"
+#include "platform/fake_platform.h"
+#include "platform/linux/file_registry.h"
+#include "platform/linux/linux_platform.h"
+#include "platform/linux/shell_words.h"
+
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+using namespace rigup;
+namespace fs = std::filesystem;
+using Texts = std::vector<std::string>;
+
+std::string Slurp(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void Write(const fs::path& path, const std::string& text, fs::perms perms = fs::perms::owner_read | fs::perms::owner_write)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+    fs::permissions(path, perms);
+}
+
+const fs::perms exec = fs::perms::owner_all;
+
+// Started programs run on their own; wait (boundedly) for their trace.
+std::string WaitForFile(const fs::path& path)
+{
+    for (int i = 0; i < 1000 && !fs::exists(path); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::string text = Slurp(path);
+    for (int i = 0; i < 100 && (text.empty() || text.back() != '\n'); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        text = Slurp(path);
+    }
+    return text;
+}
+
+// Everything below a folder, relative, links not followed.
+Texts Tree(const fs::path& root)
+{
+    Texts out;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(root, ec); it != fs::recursive_directory_iterator(); ++it)
+        out.push_back(fs::relative(it->path(), root).generic_string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+class Sandbox : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/rigup-e2e-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        root = pattern;
+        const std::map<std::string, fs::path> env{
+            {"HOME", root / "home"},
+            {"XDG_DATA_HOME", root / "home/.local/share"},
+            {"XDG_CONFIG_HOME", root / "home/.config"},
+            {"XDG_STATE_HOME", root / "home/.local/state"},
+            {"RIGUP_REGISTRY", root / "registry"},
+            {"TMPDIR", root / "tmp"},
+            {"RIGUP_REBOOT_COMMAND", root / "bin/reboot-recorder"},
+        };
+        for (const auto& [name, value] : env) {
+            const char* old = std::getenv(name.c_str());
+            saved[name] = old ? std::optional<std::string>(old) : std::nullopt;
+            ::setenv(name.c_str(), value.c_str(), 1);
+        }
+        fs::create_directories(root / "home");
+        fs::create_directories(root / "tmp");
+        Write(root / "bin/reboot-recorder", "#!/bin/sh\necho reboot >> '" + (root / "reboots").string() + "'\n", exec);
+    }
+
+    void TearDown() override
+    {
+        for (const auto& [name, value] : saved) {
+            if (value)
+                ::setenv(name.c_str(), value->c_str(), 1);
+            else
+                ::unsetenv(name.c_str());
+        }
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    }
+
+    fs::path root;
+    std::map<std::string, std::optional<std::string>> saved;
+};
+
+// --- Pieces of the layer ---
+
+TEST(ShellWords, SplitLikeAShell)
+{
+    const std::pair<const char*, Texts> cases[] = {
+        {"", {}},
+        {"  -a   -b ", {"-a", "-b"}},
+        {"-q \"two words\" 'single $x' a\\ b", {"-q", "two words", "single $x", "a b"}},
+        {"\"a\\\"b\\\\c\\d\" ''", {"a\"b\\c\\d", ""}},
+        {"x\"y\"'z'", {"xyz"}},
+    };
+    for (const auto& [text, words] : cases)
+        EXPECT_EQ(SplitShellWords(text), words) << text;
+}
+
+TEST(DesktopEntry, QuotesExecArgumentsAndEscapesValues)
+{
+    ShellLink link{"/apps/My Tool.lnk", "/opt/p q/run", "-a \"50%\" $HOME", "/opt/p q", 1, "", 0};
+    EXPECT_EQ(LinuxPlatform::DesktopEntryPath(link.link_path), "/apps/My Tool.desktop");
+    EXPECT_EQ(LinuxPlatform::DesktopEntryText(link),
+              "[Desktop Entry]\n"
+              "Type=Application\n"
+              "Name=My Tool\n"
+              "Exec=\"/opt/p q/run\" \"-a\" \"50%%\" \"\\\\$HOME\"\n"
+              "Path=/opt/p q\n");
+}
+
+TEST(RegistryValues, RoundTripAnyByte)
+{
+    const RegValues values{{"Name=with\\odd", "line\nnext\r=\\end"}, {"", std::string("nul\0x", 5)}};
+    EXPECT_EQ(ParseRegValues(FormatRegValues(values)), values);
+}
+
+TEST_F(Sandbox, RegistryKeysAreFoldersWithNamesWithoutCase)
+{
+    LinuxPlatform p;
+    ASSERT_EQ(p.RegWriteValues(RegRoot::CurrentUser, "Software\\Quill/Zolt\\b", {{"Size", "1"}}), reg_ok);
+    ASSERT_EQ(p.RegWriteValues(RegRoot::CurrentUser, "SOFTWARE\\quill/zolt\\A", {{"x", "2"}}), reg_ok);
+    ASSERT_EQ(p.RegWriteValues(RegRoot::CurrentUser, "software\\QUILL/ZOLT\\B", {{"size", "3"}}), reg_ok);
+    EXPECT_TRUE(fs::is_directory(root / "registry/HKEY_CURRENT_USER/Software/Quill%2FZolt/b"));
+
+    std::string value;
+    ASSERT_TRUE(p.RegReadValue(RegRoot::CurrentUser, "software\\quill/zolt\\B", "SIZE", value));
+    EXPECT_EQ(value, "3");
+    Texts names;
+    std::string name;
+    for (std::size_t i = 0; p.RegEnumKey(RegRoot::CurrentUser, "Software\\Quill/Zolt", i, name); ++i)
+        names.push_back(name);
+    EXPECT_EQ(names, (Texts{"A", "b"}));
+
+    EXPECT_EQ(p.RegDeleteKey(RegRoot::CurrentUser, "Software\\Quill/Zolt"), reg_access_denied);
+    EXPECT_EQ(p.RegDeleteKey(RegRoot::CurrentUser, "Software\\Quill/Zolt\\A"), reg_ok);
+    EXPECT_EQ(p.RegOpenKey(RegRoot::CurrentUser, "Software\\Quill/Zolt\\a"), reg_not_found);
+    for (const char* bad : {"", "Software\\", "Software\\..", "\\Software", "Software\\\\Quill/Zolt"})
+        EXPECT_EQ(p.RegOpenKey(RegRoot::CurrentUser, bad), reg_bad_name) << bad;
+    EXPECT_EQ(p.RegDeleteKey(RegRoot::CurrentUser, "Software\\.."), reg_bad_name);
+    EXPECT_TRUE(fs::exists(root / "registry/HKEY_CURRENT_USER/Software"));
+}
+
+TEST_F(Sandbox, FilesNeverFollowLinksAtTheEnd)
+{
+    LinuxPlatform p;
+    Write(root / "outside/keep.txt", "keep");
+    Write(root / "box/victim", "old");
+    fs::create_directory_symlink(root / "outside", root / "box/dir-link");
+    fs::create_symlink(root / "outside/keep.txt", root / "box/file-link");
+
+    std::vector<FolderEntry> entries;
+    ASSERT_EQ(p.ListFolder((root / "box/").string(), entries), FileError::None);
+    Texts listed;
+    for (const FolderEntry& e : entries)
+        listed.push_back(e.name + (e.folder ? "/" : ""));
+    EXPECT_EQ(listed, (Texts{"./", "../", "dir-link", "file-link", "victim"}));
+    EXPECT_EQ(p.ListFolder((root / "box/dir-link/").string(), entries), FileError::Other);
+    EXPECT_EQ(p.RemoveFolder((root / "box/dir-link/").string()), FileError::Other);
+    EXPECT_EQ(p.ListFolder((root / "box/none/").string(), entries), FileError::PathNotFound);
+
+    // Copying onto a link replaces the link, not what it points to.
+    ASSERT_EQ(p.CopyFile((root / "box/victim").string(), (root / "box/file-link").string()), FileError::None);
+    EXPECT_EQ(Slurp(root / "outside/keep.txt"), "keep");
+    EXPECT_FALSE(fs::is_symlink(root / "box/file-link"));
+    // Copying a file onto itself leaves it whole.
+    ASSERT_EQ(p.CopyFile((root / "box/victim").string(), (root / "box/victim").string()), FileError::None);
+    EXPECT_EQ(Slurp(root / "box/victim"), "old");
+
+    EXPECT_EQ(p.DeleteFile((root / "box/dir-link").string()), FileError::None);
+    EXPECT_EQ(Slurp(root / "outside/keep.txt"), "keep");
+    EXPECT_EQ(p.DeleteFile((root / "box/gone").string()), FileError::NotFound);
+    EXPECT_EQ(p.DeleteFile((root / "nothing/gone").string()), FileError::PathNotFound);
+}
+
+// --- A whole product, installed and removed ---
+
+class EndToEnd : public Sandbox {
+protected:
+    void SetUp() override
+    {
+        Sandbox::SetUp();
+        media = root / "media";
+        const std::string trace = (root / "trace").string();
+        // The installer itself only records how it was started.
+        Write(media / "rigup", "#!/bin/sh\necho \"$0 $*\" >> '" + (root / "started").string() + "'\n", exec);
+        Write(media / "rigup.ini",
+              "[Program]\r\nTitle=Zolt\r\n"
+              "[Install]\r\nFolder=Quill\\Zolt\r\nRunLast=tools\\after.sh,-q \"two words\"\r\n"
+              "Open=tools\\opened.sh\r\n"
+              "[Startmenu]\r\nGroup=Quillwork\r\nItem=Zolt,zolt\r\nItem=Tools\\Viewer,zolt,-a,-b\r\n"
+              "[Startup]\r\nItem=Watch,zolt\r\n"
+              "[Desktop]\r\nItem=Zolt,zolt\r\n"
+              "[Sendto]\r\nItem=Zolt,zolt\r\n"
+              "[Uninstall]\r\nRunFirst=tools\\before.sh,x\r\nRegistry=HKEY_CURRENT_USER\\Software\\Quill\\Zolt\r\n");
+        Write(media / "zolt", "#!/bin/sh\nexit 0\n", exec);
+        Write(media / "tools/after.sh",
+              "#!/bin/sh\nfor a in \"$@\"; do echo \"after [$a] in $PWD\"; done >> '" + trace + "'\n", exec);
+        Write(media / "tools/before.sh",
+              "#!/bin/sh\ntest -e ../zolt && echo \"before $* with files\" >> '" + trace + "'\n", exec);
+        Write(media / "tools/opened.sh", "#!/bin/sh\necho opened >> '" + (root / "opened").string() + "'\n", exec);
+        Write(media / "readme.txt", "read me", fs::perms::owner_read | fs::perms::group_read);
+        Write(media / "Samples/walk.qdf", "walk");
+        Write(media / "Samples/deep/more.qdf", "more");
+        Write(media / ".svn/entries", "svn");
+        Write(media / "Samples/.svn/entries", "svn");
+
+        dest = root / "home/.local/opt/Quill/Zolt";
+        apps = root / "home/.local/share/applications";
+    }
+
+    fs::path media, dest, apps;
+    RecordingPrompts prompts;
+};
+
+TEST_F(EndToEnd, InstallsAndRemovesThroughBothJobs)
+{
+    // --- Install ---
+    {
+        LinuxPlatform p((media / "rigup").string());
+        Engine e(p, prompts);
+        ASSERT_TRUE(e.Startup(""));
+        EXPECT_EQ(e.state().install_folder, dest.string() + "/");
+        ASSERT_TRUE(e.PrepareInstall());
+        ASSERT_TRUE(e.CheckInstallFolder(e.state().install_folder));
+        e.RunInstallSteps();
+        e.FinishInstall();
+        EXPECT_EQ(e.state().exit_code, 1);
+    }
+    EXPECT_TRUE(prompts.shown.empty()) << prompts.shown[0].text;
+
+    EXPECT_EQ(Tree(dest), (Texts{"Samples", "Samples/deep", "Samples/deep/more.qdf", "Samples/walk.qdf",
+                                 "readme.txt", "rigup", "rigup.ini", "tools", "tools/after.sh",
+                                 "tools/before.sh", "tools/opened.sh", "zolt"}));
+    for (const char* f : {"rigup", "rigup.ini", "zolt", "readme.txt", "Samples/walk.qdf", "Samples/deep/more.qdf"})
+        EXPECT_EQ(Slurp(dest / f), Slurp(media / f)) << f;
+    EXPECT_EQ(fs::status(dest / "readme.txt").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(fs::status(dest / "zolt").permissions() & fs::perms::owner_exec, fs::perms::owner_exec);
+
+    const std::string d = dest.string();
+    auto entry = [&](const std::string& name, const std::string& args) {
+        return "[Desktop Entry]\nType=Application\nName=" + name + "\nExec=\"" + d + "/zolt\"" + args +
+               "\nPath=" + d + "\n";
+    };
+    EXPECT_EQ(Slurp(apps / "Quillwork/Zolt.desktop"), entry("Zolt", ""));
+    EXPECT_EQ(Slurp(apps / "Quillwork/Tools/Viewer.desktop"), entry("Viewer", " \"-a,-b\""));
+    EXPECT_EQ(Slurp(root / "home/Desktop/Zolt.desktop"), entry("Zolt", ""));
+    EXPECT_EQ(Slurp(root / "home/.config/autostart/Watch.desktop"), entry("Watch", ""));
+    EXPECT_EQ(Slurp(root / "home/.local/share/rigup/sendto/Zolt.desktop"), entry("Zolt", ""));
+
+    const fs::path key = root / "registry/HKEY_LOCAL_MACHINE/SOFTWARE/Microsoft/Windows/CurrentVersion/Uninstall/Zolt";
+    EXPECT_EQ(Slurp(key / "%values"), "DisplayName=Zolt\n"
+                                      "UninstallString=\"" + d + "/rigup\" /r\n"
+                                      "InstallDir=" + d + "/\n"
+                                      "StartmenuGroup=Quillwork\n");
+    EXPECT_EQ(Slurp(root / "trace"), "after [-q] in " + d + "/tools\nafter [two words] in " + d + "/tools\n");
+    EXPECT_EQ(WaitForFile(root / "opened"), "opened\n");
+
+    // What the user and the product leave in the folder and the registry.
+    LinuxPlatform user;
+    ASSERT_EQ(user.RegWriteValues(RegRoot::CurrentUser, "Software\\Quill\\Zolt\\Recent", {{"1", "a.qdf"}}), reg_ok);
+    ASSERT_EQ(user.RegWriteValues(RegRoot::CurrentUser, "Software\\Quill\\Other", {{"k", "v"}}), reg_ok);
+    Write(dest / "Samples/mine.qdf", "the user's own");
+    Write(dest / ".cache/data", "dot folder");
+    Write(root / "home/Documents/letter.txt", "precious");
+    fs::create_directory_symlink(root / "home", dest / "Home");
+    fs::create_directory_symlink(root / "home/Documents", dest / "Samples/Documents");
+
+    // --- Job R, from the entry's command ---
+    const std::string temp = (root / "tmp").string() + "/";
+    {
+        LinuxPlatform p(d + "/rigup");
+        Engine e(p, prompts);
+        ASSERT_TRUE(e.Startup("/r"));
+        e.state().exit_code = 1;
+        e.StartUninstallCopy();
+        EXPECT_EQ(e.state().exit_code, 1);
+    }
+    EXPECT_EQ(WaitForFile(root / "started"), temp + "rigup /x\n");
+    EXPECT_EQ(Slurp(temp + "rigup.ini"), Slurp(media / "rigup.ini"));
+    EXPECT_EQ(Slurp(root / "home/.local/state/rigup/WININIT.INI"),
+              "[Rename]\nNUL=" + temp + "rigup\nNUL=" + temp + "rigup.ini\n");
+
+    // --- Job X, as the temporary copy ---
+    {
+        LinuxPlatform p(temp + "rigup");
+        Engine e(p, prompts);
+        ASSERT_TRUE(e.Startup("/x"));
+        ASSERT_TRUE(e.PrepareUninstall());
+        e.RunRemovalSteps();
+    }
+    EXPECT_EQ(prompts.Texts(), Texts{d + "/ は削除できませんでした"});  // the dot folder stays
+    EXPECT_EQ(Tree(dest), (Texts{".cache", ".cache/data"}));
+    EXPECT_EQ(Slurp(root / "home/Documents/letter.txt"), "precious");
+    EXPECT_TRUE(fs::exists(root / "home/.config/autostart"));
+    EXPECT_EQ(Tree(apps), Texts{});
+    EXPECT_EQ(Tree(root / "home/.config/autostart"), Texts{});
+    EXPECT_EQ(Tree(root / "home/.local/share/rigup/sendto"), Texts{});
+    EXPECT_FALSE(fs::exists(root / "home/Desktop/Zolt.desktop"));
+    EXPECT_FALSE(fs::exists(key));
+    EXPECT_FALSE(fs::exists(root / "registry/HKEY_CURRENT_USER/Software/Quill/Zolt"));
+    EXPECT_TRUE(fs::exists(root / "registry/HKEY_CURRENT_USER/Software/Quill/Other/%values"));
+    EXPECT_TRUE(Slurp(root / "trace").ends_with("before x with files\n")) << Slurp(root / "trace");
+}
+
+TEST_F(EndToEnd, RestartRunsTheConfiguredCommand)
+{
+    LinuxPlatform p((media / "rigup").string());
+    Engine e(p, prompts);
+    ASSERT_TRUE(e.Startup(""));
+    e.state().restart_needed = true;
+    e.FinishInstall();
+    EXPECT_EQ(Slurp(root / "reboots"), "reboot\n");
+    EXPECT_FALSE(fs::exists(root / "opened"));
+}
+
+TEST_F(EndToEnd, PathsTooLongAreReportedNotShortened)
+{
+    LinuxPlatform p((media / "rigup").string());
+    Engine e(p, prompts);
+    ASSERT_TRUE(e.Startup(""));
+    ASSERT_TRUE(e.PrepareInstall());
+    std::string deep = root.string();
+    for (int i = 0; i < 20; ++i)
+        deep += "/" + std::string(250, 'd');
+    ASSERT_TRUE(e.CheckInstallFolder(deep));
+    e.CopyFiles();
+    ASSERT_EQ(prompts.shown.size(), e.state().files.size());
+    EXPECT_EQ(prompts.shown[0].text, media.string() + "/Samples/deep/more.qdf はコピーできませんでした");
+    for (const std::string& path : Tree(root / std::string(250, 'd')))
+        EXPECT_TRUE(fs::is_directory(root / std::string(250, 'd') / path)) << path;
+}
+
+}  // namespace
