@@ -192,9 +192,6 @@ void contact_pass(Model& md, std::int32_t tick)
     }
 }
 
-namespace {
-
-// The first of the six rules that holds flips one entry; true if one did.
 bool reconcile_pair(ContactMemory& cm, int i, int m)
 {
     std::int8_t& a1 = cm.side_memo(i, m, 1);
@@ -224,8 +221,6 @@ bool reconcile_pair(ContactMemory& cm, int i, int m)
         return later(a2, ta2, b2, tb2);
     return false;
 }
-
-}  // namespace
 
 void consistency_pass(Model& md)
 {

@@ -45,6 +45,9 @@ void move_joints(Model& model, const StepInput& in);
 void contact_pass(Model& model, std::int32_t tick);
 void kousa2(Model& model, int i, int m, int k, std::int32_t tick);
 void consistency_pass(Model& model);
+// One pair i < m of the consistency pass: the first rule that holds flips
+// one entry; true if one did.
+bool reconcile_pair(ContactMemory& memory, int i, int m);
 void repel_ends(Model& model);
 
 }  // namespace zolt

@@ -1,0 +1,99 @@
+// The pruned step must give exactly the floats of the plain loops.
+#include "scene.h"
+#include "sim/run_control.h"
+#include "sim/step.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+using namespace zolt;
+
+struct Options {
+    const char* name;
+    int bones;
+    bool friction;
+    bool edge_bounce;
+    int gravity;
+    int client_w, client_h;
+    bool grab;
+};
+
+Model random_scene(const Options& o, std::uint32_t seed)
+{
+    auto rnd = [&seed](float lo, float hi) {
+        seed = seed * 1664525u + 1013904223u;
+        return lo + (hi - lo) * static_cast<float>(seed >> 8) / 16777216.0f;
+    };
+    Model m;
+    m.settings.gravity = o.gravity;
+    m.settings.friction = o.friction;
+    m.settings.edge_bounce = o.edge_bounce;
+    float x = 0;
+    float y = 0;
+    for (int b = 1; b <= o.bones; ++b) {
+        if (b % 3 == 1) {
+            x = static_cast<float>(static_cast<int>(rnd(0, static_cast<float>(o.client_w))));
+            y = static_cast<float>(static_cast<int>(rnd(0, static_cast<float>(o.client_h))));
+        }
+        const float nx = static_cast<float>(static_cast<int>(x + rnd(-40, 40)));
+        const float ny = static_cast<float>(static_cast<int>(y + rnd(-40, 40)));
+        test::add_bone(m, {x, y, nx, ny, rnd(0, 1) < 0.05f, false, rnd(0, 1) < 0.6f});
+        if (b % 3 != 1 && m.torque_count < 249)
+            test::add_torque(m, b - 1, 2, b, 1, static_cast<int>(rnd(-5, 5.99f)));
+        x = nx;
+        y = ny;
+    }
+    // A few short bones and coincident ends for the repulsion.
+    test::add_bone(m, {50, 50, 52, 51});
+    test::add_bone(m, {50, 50, 50, 50, false, false, true});
+    execute(m);
+    return m;
+}
+
+bool same(const Model& a, const Model& b)
+{
+    for (int j = 1; j <= a.joint_count; ++j)
+        if (std::memcmp(&a.joints[j], &b.joints[j], sizeof(TJoint)) != 0)
+            return false;
+    for (int i = 1; i <= a.bone_count; ++i) {
+        if (std::memcmp(&a.bones[i].len, &b.bones[i].len, sizeof(float)) != 0)
+            return false;
+        for (int m = 1; m <= a.bone_count; ++m)
+            for (int k = 1; k <= 2; ++k)
+                if (a.contact_memory->side_memo(i, m, k) != b.contact_memory->side_memo(i, m, k))
+                    return false;
+    }
+    return true;
+}
+
+TEST(StepEquivalence, PrunedStepMatchesThePlainLoopsBitForBit)
+{
+    const Options cases[] = {
+        {"crowded, repulsion, gravity 5", 120, false, true, 5, 300, 200, false},
+        {"friction and a grabbed joint", 80, true, true, 2, 640, 480, true},
+        {"no repulsion", 60, false, false, 1, 800, 600, false},
+        {"window smaller than the skeleton", 60, true, true, 3, 40, 30, false},
+    };
+    for (const Options& o : cases) {
+        for (std::uint32_t seed : {1u, 2u, 3u}) {
+            Model fast = random_scene(o, seed);
+            Model plain = fast;
+            if (o.grab)
+                fast.joints[3].held = plain.joints[3].held = true;
+            StepInput in = StepInput::for_client(o.client_w, o.client_h);
+            for (int n = 1; n <= 150; ++n) {
+                in.tick = n / 3;  // equal times happen
+                in.grab_x = 100 + n;
+                in.grab_y = 100;
+                step(fast, in);
+                plain_step(plain, in);
+                ASSERT_TRUE(same(fast, plain)) << o.name << ", seed " << seed << ", step " << n;
+            }
+        }
+    }
+}
+
+}  // namespace
