@@ -2,8 +2,9 @@
 // The installer's logic, driven step by step by the wizard pages.
 //
 // A run: Startup(arguments), then by job():
-//   Install:        PrepareInstall(); folder page Next -> CheckInstallFolder();
-//                   options page Next -> SetOptions(); copy page ->
+//   Install:        PrepareInstall(); folder page Next -> CheckInstallFolder()
+//                   (Browse -> BrowseInstallFolder()); options page Next ->
+//                   SetOptions() (Browse -> BrowseGroup()); copy page ->
 //                   RunInstallSteps(); Finish -> FinishInstall().
 //   StartUninstall: confirmation Finish -> state().exit_code = 1, then
 //                   StartUninstallCopy().
@@ -50,6 +51,10 @@ public:
     bool PrepareInstall();
     // The folder page's Next: true when the page may be left.
     bool CheckInstallFolder(const std::string& text);
+    // The folder page's browse button: the new edit text, or nothing.
+    std::optional<std::string> BrowseInstallFolder(const std::string& edit_text);
+    // The options page's browse button: the new group text, or nothing.
+    std::optional<std::string> BrowseGroup(const std::string& edit_text);
     // Whether the options page is shown after the folder page.
     bool OptionsPageWanted() const;
     // The options page's Next.

@@ -44,6 +44,28 @@ bool Engine::CheckInstallFolder(const std::string& text)
     return true;
 }
 
+std::optional<std::string> Engine::BrowseInstallFolder(const std::string& edit_text)
+{
+    std::string selected = edit_text;
+    if (selected.size() > 1 && selected.back() == '/')
+        selected.pop_back();
+    auto chosen = prompts_.ChooseFolder(state_.caption, "インストール先の選択", "", selected);
+    if (!chosen)
+        return std::nullopt;
+    return WithSlash(*chosen);
+}
+
+std::optional<std::string> Engine::BrowseGroup(const std::string& edit_text)
+{
+    const std::string& programs = state_.programs_folder;
+    auto chosen = prompts_.ChooseFolder(state_.caption, "インストール先の選択", programs,
+                                        programs + Slashes(edit_text));
+    if (!chosen)
+        return std::nullopt;
+    // The programs folder itself (or anything outside it) means no group.
+    return PathBelow(*chosen, programs);
+}
+
 bool Engine::OptionsPageWanted() const
 {
     return state_.use_startmenu || state_.use_desktop || state_.use_sendto;

@@ -71,4 +71,12 @@ bool IsInside(std::string_view inner, std::string_view outer)
     return in.size() > out.size() && in.compare(0, out.size(), out) == 0 && in[out.size()] == '/';
 }
 
+std::string PathBelow(std::string_view inner, std::string_view outer)
+{
+    if (!IsInside(inner, outer))
+        return "";
+    std::string out = Normal(outer);
+    return Normal(inner).substr(out == "/" ? 1 : out.size() + 1);
+}
+
 }  // namespace rigup

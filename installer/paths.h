@@ -26,5 +26,8 @@ bool HasDrive(std::string_view path);
 bool IsRootFolder(std::string_view path);
 // `inner` names a folder strictly inside `outer`, compared lexically.
 bool IsInside(std::string_view inner, std::string_view outer);
+// The path of `inner` below `outer`, without a trailing '/'; "" when it is
+// not inside.
+std::string PathBelow(std::string_view inner, std::string_view outer);
 
 }  // namespace rigup

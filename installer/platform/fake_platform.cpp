@@ -528,9 +528,12 @@ void RecordingPrompts::ShowError(const std::string& caption, const std::string& 
     shown.push_back({caption, text});
 }
 
-std::optional<std::string> RecordingPrompts::ChooseFolder(const std::string&, const std::string&,
-                                                          const std::string&, const std::string&)
+std::optional<std::string> RecordingPrompts::ChooseFolder(const std::string& caption,
+                                                          const std::string& instruction,
+                                                          const std::string& root,
+                                                          const std::string& selected)
 {
+    choosers.push_back({caption, instruction, root, selected});
     if (folder_answers.empty())
         return std::nullopt;
     auto answer = folder_answers.front();

@@ -135,7 +135,14 @@ public:
         std::string caption;
         std::string text;
     };
+    struct Chooser {
+        std::string caption;
+        std::string instruction;
+        std::string root;
+        std::string selected;
+    };
     std::vector<Shown> shown;
+    std::vector<Chooser> choosers;
     std::deque<std::optional<std::string>> folder_answers;
 
     void ShowError(const std::string& caption, const std::string& text) override;

@@ -216,6 +216,24 @@ TEST_F(EngineTest, CheckInstallFolderRefusesRootNoDriveAndAnOccupiedFolderOnce)
     EXPECT_EQ(prompts.shown.size(), 1u);
 }
 
+TEST_F(EngineTest, BrowseButtonsGoThroughTheFolderChooser)
+{
+    ASSERT_TRUE(Start());
+    prompts.folder_answers = {"/srv/chosen", std::nullopt, apps + "Games/Puzzles/", apps, "/elsewhere"};
+    EXPECT_EQ(e.BrowseInstallFolder("/srv/old/"), "/srv/chosen/");
+    EXPECT_EQ(e.BrowseInstallFolder("/srv/old/"), std::nullopt);
+    EXPECT_EQ(e.BrowseGroup("Quillwork"), "Games/Puzzles");
+    EXPECT_EQ(e.BrowseGroup("Quillwork"), "");
+    EXPECT_EQ(e.BrowseGroup("Quillwork"), "");
+    ASSERT_EQ(prompts.choosers.size(), 5u);
+    EXPECT_EQ(prompts.choosers[0].caption, "Zolt のインストール");
+    EXPECT_EQ(prompts.choosers[0].instruction, "インストール先の選択");
+    EXPECT_EQ(prompts.choosers[0].root, "");
+    EXPECT_EQ(prompts.choosers[0].selected, "/srv/old");
+    EXPECT_EQ(prompts.choosers[2].root, apps);
+    EXPECT_EQ(prompts.choosers[2].selected, apps + "Quillwork");
+}
+
 // --- Install steps ---
 
 TEST_F(EngineTest, InstallCopiesShortcutsEntryAndRunLast)

@@ -134,8 +134,14 @@ bool Spawn(const std::vector<std::string>& args, const std::string& folder, bool
         if (!wait) {
             ::setsid();
             pid_t inner = ::fork();
-            if (inner != 0)
-                ::_exit(inner < 0 ? 127 : 0);
+            if (inner < 0) {
+                int error = errno;
+                ssize_t ignored = ::write(report[1], &error, sizeof error);
+                (void)ignored;
+                ::_exit(127);
+            }
+            if (inner > 0)
+                ::_exit(0);
         }
         int error = 0;
         if (!folder.empty() && ::chdir(folder.c_str()) != 0)
