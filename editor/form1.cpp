@@ -5,6 +5,8 @@
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QPalette>
 
 #include "editor/client_view.h"
@@ -68,6 +70,27 @@ TForm1::TForm1(FormServices services, QWidget* parent) : QMainWindow(parent), se
     DXTimer1.SetEnabled(false);
     DXTimer1.SetInterval(0);
     DXDraw1.on_present = [this](TDirectDrawSurface& s) { client_->present(s); };
+    DXTimer1.OnTimer = [this](int lag) { DXTimer1Timer(lag); };
+    mm_clock = &TDXTimer::steady_ms;
+    client_->on_mouse_down = [this](QMouseEvent* e) {
+        const QPoint p = e->position().toPoint();
+        form1_mouse_down(e->button(), p.x(), p.y(), e->globalPosition().toPoint());
+    };
+    client_->on_mouse_move = [this](QMouseEvent* e) {
+        const QPoint p = e->position().toPoint();
+        form1_mouse_move(p.x(), p.y());
+    };
+    client_->on_mouse_up = [this](QMouseEvent* e) {
+        const QPoint p = e->position().toPoint();
+        form1_mouse_up(e->button(), p.x(), p.y());
+    };
+    client_->on_drop = [this](QDropEvent* e) {
+        QStringList paths;
+        for (const QUrl& url : e->mimeData()->urls())
+            if (url.isLocalFile())
+                paths << url.toLocalFile();
+        form1_drop_files(paths);
+    };
 
     // KeyPreview: the window sees every key first.
     qApp->installEventFilter(this);
@@ -146,6 +169,12 @@ void TForm1::build_menus()
     connect(set1_resistance, &QAction::triggered, this, [this] { set1_resistanceClick(); });
     connect(set1_edge, &QAction::triggered, this, [this] { set1_edge_Click(); });
     connect(set1_onTop, &QAction::triggered, this, [this] { set1_onTopClick(); });
+    connect(exe_exe, &QAction::triggered, this, [this] { exe_exe_click(); });
+    connect(exe_stop, &QAction::triggered, this, [this] { exe_stop_click(); });
+    connect(exe_exit, &QAction::triggered, this, [this] { exe_exit_click(); });
+    connect(disp_kousa, &QAction::triggered, this, [this] { disp_kousa_click(); });
+    connect(disp_trque, &QAction::triggered, this, [this] { disp_trque_click(); });
+    connect_document_commands();
     connect(help_help, &QAction::triggered, this, [this] { help_help_Click(); });
     connect(help_version, &QAction::triggered, this, [this] { help_version_Click(); });
     connect(Update1, &QAction::triggered, this, [this] { Update1Click(); });
@@ -180,6 +209,18 @@ void TForm1::build_popups()
         a->setData(level);  // the item's Tag
         group->addAction(a);
         trq1_items[std::size_t(level + 5)] = a;
+        connect(a, &QAction::triggered, this, [this, a] { trq1_trq_click(a); });
+    }
+    connect(trq1, &QMenu::aboutToShow, this, [this] { trq1_popup(); });
+    connect(hinge_stay, &QAction::triggered, this, [this] { hinge_stay_click(); });
+    connect(arm, &QMenu::aboutToShow, this, [this] { arm_popup(); });
+    connect(arm_color, &QAction::triggered, this, [this] { arm_color_click(); });
+    connect(arm_delete, &QAction::triggered, this, [this] { arm_delete_click(); });
+    connect(arm_kousa, &QAction::triggered, this, [this] { arm_kousa_click(); });
+    connect(arm_cancel, &QAction::triggered, this, [this] { arm_cancel_click(); });
+    for (int i = 1; i <= 5; ++i) {
+        QAction* w = arm_width_items[std::size_t(i)];
+        connect(w, &QAction::triggered, this, [this, w] { arm_width_click(w); });
     }
 }
 

@@ -12,6 +12,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "documents/jpeg/jpeg_picture.h"
@@ -137,6 +138,50 @@ public:
     void apply_background_file(const QString& path);
     void open_command_line_file();
     void centre_on_screen();
+
+    // ---- run control and the run's window side
+    void exe_exe_click();
+    void exe_stop_click();
+    void exe_exit_click();
+    void DXTimer1Timer(int lag_count);
+    QString run_caption() const;
+    void hinge_stay_click();
+    void trq1_trq_click(QAction* sender);
+    void trq1_popup();
+    bool grabbing = false;
+    QPoint grab_pos;
+    // Milliseconds for frame throttling and the contact memory; tests replace it.
+    std::function<std::uint32_t()> mm_clock;
+
+    // ---- mouse editing
+    void form1_mouse_down(Qt::MouseButton button, int X, int Y, QPoint screen_pos);
+    void form1_mouse_move(int X, int Y);
+    void form1_mouse_up(Qt::MouseButton button, int X, int Y);
+    void clear_selection_state();
+    int drag_mode = 1;
+    float drag_d1 = 0;
+    float drag_len = 0;
+    float drag_angle = 0;
+    QPoint popup_pos;
+
+    // ---- display menu and bone popup
+    void disp_kousa_click();
+    void disp_trque_click();
+    void arm_popup();
+    void arm_color_click();
+    void arm_width_click(QAction* sender);
+    void arm_delete_click();
+    void arm_kousa_click();
+    void arm_cancel_click();
+
+    // ---- documents: skeleton files, background dialog, drops
+    void file1_open_Click();
+    void file1_save_click();
+    // Opens the skeleton file at `open_path`; reports its own failures.
+    bool file_open();
+    void file1_bg_open_click();
+    void form1_drop_files(const QStringList& paths);
+    void connect_document_commands();
 
     // ---- run state of the menus
     void set_edit_menus();

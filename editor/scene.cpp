@@ -6,27 +6,10 @@
 #include "editor/form1.h"
 #include "editor/shell.h"
 #include "editor/styleline/style_line.h"
+#include "render/scene.h"
 
 namespace zolt {
 
-namespace {
-
-void bone_line(TDirectDrawSurfaceCanvas& c, const TBone& b)
-{
-    c.MoveTo(round_half_even(b.x[1]), round_half_even(b.y[1]));
-    c.LineTo(round_half_even(b.x[2]), round_half_even(b.y[2]));
-}
-
-void solid_pen(TDirectDrawSurfaceCanvas& c, std::uint32_t colour, int width)
-{
-    c.pen.style = PenStyle::Solid;
-    c.pen.mode = PenMode::Copy;
-    c.pen.cap = PenCap::Round;  // bones meet cleanly at joints
-    c.pen.color = colour;
-    c.pen.width = width;
-}
-
-}  // namespace
 
 QPoint TForm1::pointer_client_pos()
 {
@@ -54,12 +37,7 @@ void TForm1::FormPaint()
 
 void TForm1::stamp_pointer(TDirectDrawSurfaceCanvas& canvas)
 {
-    const QPoint p = pointer_client_pos();
-    const QRect dest(p.x(), p.y(), 20, 20);
-    if (cursor_mask && !cursor_mask->isNull())
-        canvas.CopyRect(dest, *cursor_mask, cursor_rect, CopyMode::SrcAnd);
-    if (cursor_image && !cursor_image->isNull())
-        canvas.CopyRect(dest, *cursor_image, cursor_rect, CopyMode::SrcInvert);
+    zolt::stamp_pointer(canvas, cursor_mask.get(), cursor_image.get(), cursor_rect, pointer_client_pos());
 }
 
 void TForm1::draw1(bool show_cursor)
@@ -80,8 +58,8 @@ void TForm1::draw1(bool show_cursor)
             StyleLineMoveTo(dashed, round_half_even(b.x[1]), round_half_even(b.y[1]));
             StyleLineTo(dashed, round_half_even(b.x[2]), round_half_even(b.y[2]));
         } else {
-            solid_pen(canvas, b.color, b.width);
-            bone_line(canvas, b);
+            set_bone_pen(canvas, b.color, b.width);
+            draw_bone_line(canvas, b);
         }
     }
     if (show_cursor)
@@ -95,15 +73,8 @@ void TForm1::draw2()
 {
     if (!DXDraw1.CanDraw())
         return;
-    TDirectDrawSurface& surface = DXDraw1.Surface();
-    surface.Draw(0, 0, DXDraw2.Surface());
-    TDirectDrawSurfaceCanvas& canvas = surface.Canvas();
-    for (int i = 1; i <= model.bone_count; ++i) {
-        const TBone& b = model.bones[std::size_t(i)];
-        solid_pen(canvas, b.color, b.width);
-        bone_line(canvas, model.pose[std::size_t(i)]);
-    }
-    canvas.Release();
+    paint_pose(DXDraw1.Surface(), DXDraw2.Surface(), model);
+    DXDraw1.Surface().Canvas().Release();
     DXDraw1.Flip();
 }
 
@@ -113,8 +84,8 @@ void TForm1::line(int bone, std::uint32_t colour)
         return;
     TDirectDrawSurfaceCanvas& canvas = DXDraw1.Surface().Canvas();
     const TBone& b = model.bones[std::size_t(bone)];
-    solid_pen(canvas, colour, b.width);
-    bone_line(canvas, b);
+    set_bone_pen(canvas, colour, b.width);
+    draw_bone_line(canvas, b);
     canvas.Release();
     DXDraw1.Flip();
 }
