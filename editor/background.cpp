@@ -1,4 +1,5 @@
-// Background pictures: the default at New, and the shared loading steps.
+// Background pictures: the default at New, the background command, drops
+// and the command line.
 #include <QFileInfo>
 
 #include "editor/form1.h"
@@ -47,11 +48,51 @@ void TForm1::open_command_line_file()
     const QString name = args.join(QLatin1Char(' '));
     const QFileInfo info(name);
     const QString ext = info.suffix().toLower();
-    if (ext == QLatin1String("jpg")) {
+    if (ext == QLatin1String("qdf")) {
+        open_path = name;
+        // file_open ends with Execute: the skeleton runs at once. A file that
+        // could not be opened starts no run.
+        file_open();
+    } else if (ext == QLatin1String("jpg")) {
         try {
             apply_background_file(name, [&] { set_client_size(bg_picture.width(), bg_picture.height()); });
             doc_name = info.completeBaseName();
             form1_resize();
+        } catch (const PictureError&) {
+            services_.prompts->message(cannot_open_background);
+        }
+    }
+}
+
+void TForm1::file1_bg_open_click()
+{
+    if (!OpenSamDialog1.Execute(*services_.prompts))
+        return;
+    const QString name = OpenSamDialog1.file_name;
+    OpenSamDialog1.initial_dir = QFileInfo(name).absolutePath() + QLatin1Char('/');
+    if (QFileInfo(name).suffix().toLower() != QLatin1String("jpg")) {
+        services_.prompts->message(QStringLiteral("JPEGイメージファイル(*.jpg) ではありません。"));
+        return;
+    }
+    try {
+        apply_background_file(name);
+    } catch (const PictureError&) {
+        services_.prompts->message(cannot_open_background);
+    }
+}
+
+void TForm1::form1_drop_files(const QStringList& paths)
+{
+    if (paths.isEmpty())
+        return;
+    services_.shell->bring_to_front(*this);
+    open_path = paths.first();
+    const QString ext = QFileInfo(open_path).suffix().toLower();
+    if (ext == QLatin1String("qdf")) {
+        file_open();
+    } else if (ext == QLatin1String("jpg")) {
+        try {
+            apply_background_file(open_path);
         } catch (const PictureError&) {
             services_.prompts->message(cannot_open_background);
         }

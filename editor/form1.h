@@ -17,11 +17,13 @@
 
 #include "documents/jpeg/jpeg_picture.h"
 #include "editor/prompts.h"
+#include "mDialogs/sam_dialogs.h"
 #include "render/dxdraw.h"
 #include "render/dxtimer.h"
 #include "sim/model.h"
 
 class QActionGroup;
+class QIODevice;
 
 namespace zolt {
 
@@ -65,7 +67,7 @@ public:
     QRect cursor_rect;
 
     // ---- dialogs' remembered state
-    FileDialogSpec OpenDialog1, SaveDialog1, OpenSamDialog1, SaveSamDialog1;
+    FileDialogSpec OpenDialog1, SaveDialog1;  // OpenSamDialog1, SaveSamDialog1: documents block
     ColourDialogSpec ColorDialog1;
 
     // ---- menus
@@ -182,6 +184,13 @@ public:
     void file1_bg_open_click();
     void form1_drop_files(const QStringList& paths);
     void connect_document_commands();
+
+    // ---- documents (file_commands.cpp, background.cpp)
+    TOpenSamDialog OpenSamDialog1;
+    TSaveSamDialog SaveSamDialog1;
+    // Writes one part of a saved file; empty means the real write. Tests put
+    // a failing one here to stand for a full disk.
+    std::function<bool(QIODevice& file, const QByteArray& bytes)> document_writer;
 
     // ---- run state of the menus
     void set_edit_menus();

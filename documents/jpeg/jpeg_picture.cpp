@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include <jpeglib.h>
+#include <jerror.h>
 
 namespace zolt {
 
@@ -25,12 +26,33 @@ void on_error(j_common_ptr cinfo)
     std::longjmp(err->jump, 1);
 }
 
-// Warnings (a truncated file, corrupt data) would otherwise decode as grey
-// filler; we treat the picture as damaged.
+// Warnings about a truncated file or corrupt data would otherwise decode as
+// grey filler, so they make the picture damaged. A few warnings describe
+// odd but intact files and are let through.
 void on_message(j_common_ptr cinfo, int level)
 {
-    if (level < 0)
+    if (level >= 0)
+        return;
+    switch (cinfo->err->msg_code) {
+    case JWRN_EXTRANEOUS_DATA:
+    case JWRN_JFIF_MAJOR:
+    case JWRN_ADOBE_XFORM:
+        return;
+    default:
         on_error(cinfo);
+    }
+}
+
+void on_progress(j_common_ptr cinfo)
+{
+    if (cinfo->is_decompressor) {
+        auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+        if (d->input_scan_number > max_progressive_scans) {
+            auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
+            std::snprintf(err->message, sizeof err->message, "more than %d scans", max_progressive_scans);
+            std::longjmp(err->jump, 1);
+        }
+    }
 }
 
 template <typename Body>
@@ -45,12 +67,15 @@ bool with_decompressor(const std::uint8_t* data, std::size_t size, std::string& 
     cinfo.err = jpeg_std_error(&err.pub);
     err.pub.error_exit = on_error;
     err.pub.emit_message = on_message;
+    jpeg_progress_mgr progress{};
+    progress.progress_monitor = on_progress;
     if (setjmp(err.jump)) {
         error = err.message;
         jpeg_destroy_decompress(&cinfo);
         return false;
     }
     jpeg_create_decompress(&cinfo);
+    cinfo.progress = &progress;
     jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
     const bool ok = body(cinfo, error);
     jpeg_destroy_decompress(&cinfo);
@@ -148,7 +173,7 @@ bool encode_jpeg(const DecodedPicture& picture, int quality, std::vector<std::ui
     return true;
 }
 
-bool JpegPicture::load(std::vector<std::uint8_t> bytes, std::string& error)
+bool JpegPicture::load(std::vector<std::uint8_t> bytes, std::string& error, DecodedPicture* decoded)
 {
     DecodedPicture probe;
     if (!decode_jpeg(bytes.data(), bytes.size(), probe, error))
@@ -156,15 +181,17 @@ bool JpegPicture::load(std::vector<std::uint8_t> bytes, std::string& error)
     width_ = probe.width;
     height_ = probe.height;
     bytes_ = std::move(bytes);
+    if (decoded)
+        *decoded = std::move(probe);
     return true;
 }
 
-bool JpegPicture::load_file(const std::string& path, std::string& error)
+bool JpegPicture::load_file(const std::string& path, std::string& error, DecodedPicture* decoded)
 {
     std::vector<std::uint8_t> bytes;
     if (!read_file_bytes(path, bytes, error))
         return false;
-    return load(std::move(bytes), error);
+    return load(std::move(bytes), error, decoded);
 }
 
 void JpegPicture::clear()

@@ -12,6 +12,7 @@ namespace zolt {
 // Pictures above this many pixels are refused: a small hostile file can
 // otherwise announce gigabytes of pixels.
 constexpr std::uint64_t max_picture_pixels = 100'000'000;
+constexpr int max_progressive_scans = 500;
 
 struct DecodedPicture {
     int width = 0;
@@ -20,7 +21,9 @@ struct DecodedPicture {
 };
 
 // Decodes JPEG bytes. Any damage, truncation included, is a failure with a
-// reason in `error`; libjpeg is never allowed to end the process.
+// reason in `error`; libjpeg is never allowed to end the process. Progressive
+// files with more scans than any real encoder writes are refused too, since
+// they only serve to make decoding take minutes.
 bool decode_jpeg(const std::uint8_t* data, std::size_t size, DecodedPicture& out, std::string& error,
                  std::uint64_t max_pixels = max_picture_pixels);
 
@@ -34,9 +37,9 @@ bool encode_jpeg(const DecodedPicture& picture, int quality, std::vector<std::ui
 class JpegPicture {
 public:
     // Takes the bytes and checks that they decode; on failure the picture is
-    // left as it was.
-    bool load(std::vector<std::uint8_t> bytes, std::string& error);
-    bool load_file(const std::string& path, std::string& error);
+    // left as it was. The image decoded on the way is handed out on request.
+    bool load(std::vector<std::uint8_t> bytes, std::string& error, DecodedPicture* decoded = nullptr);
+    bool load_file(const std::string& path, std::string& error, DecodedPicture* decoded = nullptr);
     void clear();
 
     bool empty() const { return bytes_.empty(); }
