@@ -33,7 +33,7 @@ void run_steps(benchmark::State& state, const SceneSpec& spec)
         Step(m, input_for(spec, ++tick));
         benchmark::DoNotOptimize(m.joints[1].x);
     }
-    state.counters["steps_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["steps_per_cpu_s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 bool same_bits(const void* a, const void* b, std::size_t n)
@@ -73,7 +73,7 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs)
-            seconds_[r.benchmark_name()] = r.GetAdjustedRealTime();
+            seconds_[r.benchmark_name()] = r.GetAdjustedCPUTime();
     }
     double time(const std::string& name) const
     {

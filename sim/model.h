@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace zolt {
 
@@ -53,11 +54,29 @@ struct ContactMemory {
     std::array<std::int8_t, n * n * 3> memo{};
     std::array<std::int32_t, n * n * 3> time{};
 
-    std::int8_t& side_memo(int i, int m, int k) { return memo[(static_cast<std::size_t>(i) * n + m) * 3 + k]; }
-    std::int32_t& side_time(int i, int m, int k) { return time[(static_cast<std::size_t>(i) * n + m) * 3 + k]; }
-    std::int8_t side_memo(int i, int m, int k) const { return memo[(static_cast<std::size_t>(i) * n + m) * 3 + k]; }
-    std::int32_t side_time(int i, int m, int k) const { return time[(static_cast<std::size_t>(i) * n + m) * 3 + k]; }
-    void forget_all() { memo.fill(2); }
+    // Bookkeeping of the fast step: while `rows_listed`, listed[i] holds every
+    // bone m whose entries in row i may differ from 2 (i a contact bone, m not
+    // sharing a joint with it). Writing through the mutable side_memo()
+    // clears `rows_listed`, so hand-made entries are always safe.
+    std::array<std::vector<std::uint16_t>, n> listed{};
+    bool rows_listed = false;
+
+    static std::size_t at(int i, int m, int k) { return (static_cast<std::size_t>(i) * n + m) * 3 + k; }
+    std::int8_t& side_memo(int i, int m, int k)
+    {
+        rows_listed = false;
+        return memo[at(i, m, k)];
+    }
+    std::int32_t& side_time(int i, int m, int k) { return time[at(i, m, k)]; }
+    std::int8_t side_memo(int i, int m, int k) const { return memo[at(i, m, k)]; }
+    std::int32_t side_time(int i, int m, int k) const { return time[at(i, m, k)]; }
+    void forget_all()
+    {
+        memo.fill(2);
+        for (auto& row : listed)
+            row.clear();
+        rows_listed = true;
+    }
 };
 
 // Constant value tables, filled once at window creation.

@@ -91,15 +91,16 @@ struct Grid {
         link(j, c);
     }
 
-    // Calls f(j) for every joint in the cells covering [xa, xb] x [ya, yb],
-    // with one cell of slack on every side.
+    // Calls f(j) for every joint in the cells covering [xa, xb] x [ya, yb].
+    // Cell numbers rise with the coordinate, so every joint inside the box
+    // is visited.
     template <typename F>
     void visit(double xa, double xb, double ya, double yb, F&& f) const
     {
-        const int c0 = std::max(column(xa) - 1, 0);
-        const int c1 = std::min(column(xb) + 1, nx - 1);
-        const int r0 = std::max(row(ya) - 1, 0);
-        const int r1 = std::min(row(yb) + 1, ny - 1);
+        const int c0 = column(xa);
+        const int c1 = column(xb);
+        const int r0 = row(ya);
+        const int r1 = row(yb);
         for (int r = r0; r <= r1; ++r) {
             for (int c = c0; c <= c1; ++c) {
                 for (int j = head[static_cast<std::size_t>(r * nx + c)]; j != 0; j = next[static_cast<std::size_t>(j)])
@@ -109,15 +110,21 @@ struct Grid {
     }
 };
 
+// A little more than the rounding of a box edge computed in double.
+double slack(double centre, double half)
+{
+    return 1e-3 + 1e-9 * (std::fabs(centre) + half);
+}
+
 struct Scratch {
     Grid grid;
     std::vector<int> end_start;   // per joint: its ends in `ends` (code 2m + k - 1, rising)
     std::vector<int> ends;
     std::vector<int> joints_near;
     std::vector<int> ends_near;
-    std::vector<std::pair<int, std::int8_t>> kept;  // memo entries kept across a row fill
-    std::vector<std::vector<int>> known;    // per contact bone: bones with a +-1 entry in its row
-    std::vector<std::vector<int>> known_by; // per bone: contact bones with a +-1 entry for it
+    std::vector<std::pair<std::size_t, std::int8_t>> kept;  // memo entries kept across a row fill
+    std::vector<std::vector<int>> listed_by;  // per bone m: contact bones i listing m
+    std::vector<int> stamp;                   // per bone: last contact bone it was near
     std::vector<int> pairs;
     std::vector<int> near;
 };
@@ -189,16 +196,81 @@ bool shares_joint(const TBone& a, const TBone& b)
            b.joint[2] == a.joint[2];
 }
 
+// The direction of a contact bone as kousa2 computes it, kept while its ends
+// stay where they are. n = (-u.y, u.x) has u's length, so its unit vector is
+// (-u.uy, u.ux) exactly; a zero-length u leaves both unit vectors zero.
+struct Frame {
+    bool valid = false;
+    TVec u;
+    float nux = 0, nuy = 0;
+};
+
+// kousa2 on the raw tables; true when it moved the joints.
+bool kousa2_fast(Model& md, std::int8_t& memo, std::int32_t& time, int i, int jp, std::int32_t tick, Frame& fr)
+{
+    const TBone& bi = md.bones[static_cast<std::size_t>(i)];
+    TJoint& a = md.joints[static_cast<std::size_t>(bi.joint[1])];
+    TJoint& b = md.joints[static_cast<std::size_t>(bi.joint[2])];
+    TJoint& p = md.joints[static_cast<std::size_t>(jp)];
+    if (!fr.valid) {
+        fr.u = TVec{};
+        vset(fr.u, b.x - a.x, b.y - a.y);
+        const bool zero = fr.u.ux == 0.0f && fr.u.uy == 0.0f && dst(fr.u.x, fr.u.y) == 0.0f;
+        fr.nux = zero ? 0.0f : -fr.u.uy;
+        fr.nuy = zero ? 0.0f : fr.u.ux;
+        fr.valid = true;
+    }
+    const TVec& u = fr.u;
+    const float s = static_cast<float>((D(a.x) - D(p.x)) * fr.nux + (D(a.y) - D(p.y)) * fr.nuy);
+    const std::int8_t side = sgn(s);
+    if (memo > 1 || memo < -1) {
+        memo = side;
+        time = tick;
+    }
+    if (side == memo)
+        return false;
+
+    float f = 0;
+    if (md.settings.friction) {
+        const float wa = static_cast<float>(D(a.vx) * u.ux + D(a.vy) * u.uy);
+        const float wp = static_cast<float>(D(p.vx) * u.ux + D(p.vy) * u.uy);
+        const float dv = wa - wp;
+        f = static_cast<float>(std::fabs(D(s)) * D(dv) * 0.03);
+        if (std::fabs(f) > std::fabs(dv) || std::fabs(D(s)) > 0.8 * std::fabs(D(dv)))
+            f = static_cast<float>(sgn(f)) * std::fabs(dv);
+    }
+    const float nx = fr.nux * s;
+    const float ny = fr.nuy * s;
+    const float ux = u.ux * f;
+    const float uy = u.uy * f;
+    const float t = dst(a.x - p.x, a.y - p.y) / bi.len;
+    p.x = static_cast<float>(D(p.x) + (D(nx) + D(ux)));
+    p.y = static_cast<float>(D(p.y) + (D(ny) + D(uy)));
+    a.x = static_cast<float>(D(a.x) - ((1.0 - D(t)) * D(nx) + D(ux)));
+    a.y = static_cast<float>(D(a.y) - ((1.0 - D(t)) * D(ny) + D(uy)));
+    b.x = static_cast<float>(D(b.x) - (D(t) * D(nx) + D(ux)));
+    b.y = static_cast<float>(D(b.y) - (D(t) * D(ny) + D(uy)));
+    fr.valid = false;
+    return true;
+}
+
+template <typename F>
+void for_each_end(const Scratch& s, int joint, int joint_count, F&& f)
+{
+    if (joint < 1 || joint > joint_count)
+        return;
+    for (int e = s.end_start[static_cast<std::size_t>(joint)]; e < s.end_start[static_cast<std::size_t>(joint) + 1]; ++e)
+        f(s.ends[static_cast<std::size_t>(e)]);
+}
+
 void contact_pass_fast(Model& md, std::int32_t tick, Scratch& s)
 {
     ContactMemory& cm = *md.contact_memory;
+    std::int8_t* memo = cm.memo.data();
+    std::int32_t* times = cm.time.data();
     const int bc = md.bone_count;
-    s.known.resize(static_cast<std::size_t>(bc) + 1);
-    s.known_by.resize(static_cast<std::size_t>(bc) + 1);
-    for (int i = 0; i <= bc; ++i) {
-        s.known[static_cast<std::size_t>(i)].clear();
-        s.known_by[static_cast<std::size_t>(i)].clear();
-    }
+    const bool listed = cm.rows_listed;
+    s.stamp.assign(static_cast<std::size_t>(bc) + 1, 0);
     for (int i = 1; i <= bc; ++i) {
         TBone& bi = md.bones[static_cast<std::size_t>(i)];
         if (!bi.contact)
@@ -212,108 +284,161 @@ void contact_pass_fast(Model& md, std::int32_t tick, Scratch& s)
         bi.len = dst(a.x - b.x, a.y - b.y);
         const double radius = D(bi.len) * 0.5;
 
-        // Ends that are inside now; no other end can be inside at its turn.
+        // Ends inside now. A joint moves only when it is inside, so no other
+        // end can be inside at its turn.
         s.ends_near.clear();
         if (radius > 0 && std::isfinite(mx) && std::isfinite(my)) {
-            s.grid.visit(mx - radius, mx + radius, my - radius, my + radius, [&](int j) {
+            const double gx = radius + slack(mx, radius);
+            const double gy = radius + slack(my, radius);
+            s.grid.visit(mx - gx, mx + gx, my - gy, my + gy, [&](int j) {
                 if (j == ja || j == jb)
                     return;
                 const TJoint& p = md.joints[static_cast<std::size_t>(j)];
                 if (!(radius > D(dst(mx - p.x, my - p.y))))
                     return;
-                for (int e = s.end_start[static_cast<std::size_t>(j)]; e < s.end_start[static_cast<std::size_t>(j) + 1]; ++e) {
-                    const int code = s.ends[static_cast<std::size_t>(e)];
+                for_each_end(s, j, md.joint_count, [&](int code) {
                     const int m = code >> 1;
                     if (m != i && !shares_joint(bi, md.bones[static_cast<std::size_t>(m)]))
                         s.ends_near.push_back(code);
-                }
+                });
             });
         }
         std::sort(s.ends_near.begin(), s.ends_near.end());
-
-        // Every end outside is forgotten: fill the row, keeping the entries
-        // of bone i itself, of bones it shares a joint with, and of ends inside.
-        s.kept.clear();
-        auto keep = [&](int m, int k) {
-            s.kept.emplace_back(m * 3 + k, cm.side_memo(i, m, k));
-        };
-        keep(i, 1);
-        keep(i, 2);
-        for (int j : {ja, jb}) {
-            if (j < 1 || j > md.joint_count)
-                continue;
-            for (int e = s.end_start[static_cast<std::size_t>(j)]; e < s.end_start[static_cast<std::size_t>(j) + 1]; ++e) {
-                const int m = s.ends[static_cast<std::size_t>(e)] >> 1;
-                keep(m, 1);
-                keep(m, 2);
-            }
-        }
         for (int code : s.ends_near)
-            keep(code >> 1, (code & 1) + 1);
-        if (bc >= 1) {
-            std::int8_t* row = &cm.side_memo(i, 1, 0);
-            std::memset(row, 2, static_cast<std::size_t>(bc) * 3);
-        }
-        std::int8_t* base = &cm.side_memo(i, 0, 0);
-        for (const auto& [offset, value] : s.kept)
-            base[offset] = value;
+            s.stamp[static_cast<std::size_t>(code >> 1)] = i;
 
-        std::vector<int>& known = s.known[static_cast<std::size_t>(i)];
+        // Every end outside is forgotten.
+        std::vector<std::uint16_t>& row_list = cm.listed[static_cast<std::size_t>(i)];
+        s.pairs.clear();  // listed bones beyond the count stay listed
+        if (listed) {
+            for (std::uint16_t m : row_list) {
+                if (m > bc) {
+                    s.pairs.push_back(m);
+                } else if (s.stamp[m] != i) {
+                    memo[ContactMemory::at(i, m, 1)] = 2;
+                    memo[ContactMemory::at(i, m, 2)] = 2;
+                }
+            }
+        } else if (bc >= 1) {
+            // Unknown history: sweep the row, keeping what the pass must not touch.
+            s.kept.clear();
+            auto keep = [&](int m, int k) {
+                s.kept.emplace_back(ContactMemory::at(i, m, k), memo[ContactMemory::at(i, m, k)]);
+            };
+            keep(i, 1);
+            keep(i, 2);
+            for (int j : {ja, jb})
+                for_each_end(s, j, md.joint_count, [&](int code) {
+                    keep(code >> 1, 1);
+                    keep(code >> 1, 2);
+                });
+            for (int code : s.ends_near)
+                keep(code >> 1, (code & 1) + 1);
+            std::memset(memo + ContactMemory::at(i, 1, 0), 2, static_cast<std::size_t>(bc) * 3);
+            for (const auto& [offset, value] : s.kept)
+                memo[offset] = value;
+        }
+        row_list.assign(s.pairs.begin(), s.pairs.end());
+
+        Frame frame;
         for (std::size_t e = 0; e < s.ends_near.size();) {
             const int m = s.ends_near[e] >> 1;
             const TBone& bm = md.bones[static_cast<std::size_t>(m)];
             const TJoint& p1 = md.joints[static_cast<std::size_t>(bm.joint[1])];
             const TJoint& p2 = md.joints[static_cast<std::size_t>(bm.joint[2])];
             const float d[3] = {0, dst(mx - p1.x, my - p1.y), dst(mx - p2.x, my - p2.y)};
-            for (; e < s.ends_near.size() && (s.ends_near[e] >> 1) == m; ++e) {
-                const int k = (s.ends_near[e] & 1) + 1;
-                if (radius > D(d[k])) {
-                    kousa2(md, i, m, k, tick);
-                    s.grid.moved(bm.joint[k], md.joints[static_cast<std::size_t>(bm.joint[k])]);
-                    s.grid.moved(ja, md.joints[static_cast<std::size_t>(ja)]);
-                    s.grid.moved(jb, md.joints[static_cast<std::size_t>(jb)]);
+            bool near[3] = {false, false, false};
+            for (; e < s.ends_near.size() && (s.ends_near[e] >> 1) == m; ++e)
+                near[(s.ends_near[e] & 1) + 1] = true;
+            for (int k = 1; k <= 2; ++k) {
+                const std::size_t at = ContactMemory::at(i, m, k);
+                if (near[k] && radius > D(d[k])) {
+                    if (kousa2_fast(md, memo[at], times[at], i, bm.joint[k], tick, frame)) {
+                        s.grid.moved(bm.joint[k], md.joints[static_cast<std::size_t>(bm.joint[k])]);
+                        s.grid.moved(ja, md.joints[static_cast<std::size_t>(ja)]);
+                        s.grid.moved(jb, md.joints[static_cast<std::size_t>(jb)]);
+                    }
                 } else {
-                    cm.side_memo(i, m, k) = 2;
+                    memo[at] = 2;
                 }
             }
-            const std::int8_t m1 = cm.side_memo(i, m, 1);
-            const std::int8_t m2 = cm.side_memo(i, m, 2);
-            if (m1 == 1 || m1 == -1 || m2 == 1 || m2 == -1) {
-                known.push_back(m);
-                s.known_by[static_cast<std::size_t>(m)].push_back(i);
-            }
+            if (memo[ContactMemory::at(i, m, 1)] != 2 || memo[ContactMemory::at(i, m, 2)] != 2)
+                row_list.push_back(static_cast<std::uint16_t>(m));
         }
     }
+    cm.rows_listed = true;
 }
 
-// Same outcome as consistency_pass given the rows the contact pass just wrote.
+// reconcile_pair on the raw tables; the times are read only when a rule holds.
+bool reconcile_pair_fast(std::int8_t* memo, const std::int32_t* times, int i, int m)
+{
+    const std::size_t ia1 = ContactMemory::at(i, m, 1);
+    const std::size_t ia2 = ia1 + 1;
+    const std::size_t ib1 = ContactMemory::at(m, i, 1);
+    const std::size_t ib2 = ib1 + 1;
+    const int a1 = memo[ia1];
+    const int a2 = memo[ia2];
+    const int b1 = memo[ib1];
+    const int b2 = memo[ib2];
+    std::size_t e = 0;
+    std::size_t g = 0;
+    if (a1 * a2 == -1) {
+        e = ia1, g = ia2;
+    } else if (b1 * b2 == -1) {
+        e = ib1, g = ib2;
+    } else if (a2 * b1 == 1) {
+        e = ia2, g = ib1;
+    } else if (a1 * b2 == 1) {
+        e = ia1, g = ib2;
+    } else if (a1 * b1 == -1) {
+        e = ia1, g = ib1;
+    } else if (a2 * b2 == -1) {
+        e = ia2, g = ib2;
+    } else {
+        return false;
+    }
+    std::int8_t& flip = times[e] > times[g] ? memo[e] : memo[g];
+    flip = static_cast<std::int8_t>(-flip);
+    return true;
+}
+
+// Only pairs with an entry other than 2 can match a rule: those listed by
+// either bone, and pairs sharing a joint (their entries are never written).
 void consistency_pass_fast(Model& md, Scratch& s)
 {
     ContactMemory& cm = *md.contact_memory;
+    std::int8_t* memo = cm.memo.data();
+    const std::int32_t* times = cm.time.data();
     const int bc = md.bone_count;
+    s.listed_by.resize(static_cast<std::size_t>(bc) + 1);
+    for (int m = 0; m <= bc; ++m)
+        s.listed_by[static_cast<std::size_t>(m)].clear();
+    for (int i = 1; i <= bc; ++i) {
+        if (!md.bones[static_cast<std::size_t>(i)].contact)
+            continue;
+        for (std::uint16_t m : cm.listed[static_cast<std::size_t>(i)])
+            if (m <= bc && m < i)
+                s.listed_by[m].push_back(i);
+    }
     for (int i = 1; i <= bc; ++i) {
         const TBone& bi = md.bones[static_cast<std::size_t>(i)];
         if (!bi.contact)
             continue;
         s.pairs.clear();
-        for (int m : s.known[static_cast<std::size_t>(i)])
-            if (m > i)
+        for (std::uint16_t m : cm.listed[static_cast<std::size_t>(i)])
+            if (m > i && m <= bc)
                 s.pairs.push_back(m);
-        for (int m : s.known_by[static_cast<std::size_t>(i)])
-            if (m > i)
-                s.pairs.push_back(m);
-        // Rows are not written for bones sharing a joint: test those always.
-        for (int j : {bi.joint[1], bi.joint[2]}) {
-            if (j < 1 || j > md.joint_count)
-                continue;
-            for (int e = s.end_start[static_cast<std::size_t>(j)]; e < s.end_start[static_cast<std::size_t>(j) + 1]; ++e)
-                if (const int m = s.ends[static_cast<std::size_t>(e)] >> 1; m > i)
-                    s.pairs.push_back(m);
-        }
+        for (int m : s.listed_by[static_cast<std::size_t>(i)])
+            s.pairs.push_back(m);
+        for (int j : {bi.joint[1], bi.joint[2]})
+            for_each_end(s, j, md.joint_count, [&](int code) {
+                if ((code >> 1) > i)
+                    s.pairs.push_back(code >> 1);
+            });
         std::sort(s.pairs.begin(), s.pairs.end());
         s.pairs.erase(std::unique(s.pairs.begin(), s.pairs.end()), s.pairs.end());
         for (int m : s.pairs) {
-            if (md.bones[static_cast<std::size_t>(m)].contact && reconcile_pair(cm, i, m))
+            if (md.bones[static_cast<std::size_t>(m)].contact && reconcile_pair_fast(memo, times, i, m))
                 break;
         }
     }
@@ -328,7 +453,9 @@ void repel_ends_fast(Model& md, Scratch& s)
         const TJoint& a = joints[i];
         if (!std::isfinite(a.x) || !std::isfinite(a.y))
             return;
-        s.grid.visit(a.x, a.x, a.y, a.y, [&](int m) {
+        const double gx = 5.0 + slack(a.x, 5.0);
+        const double gy = 5.0 + slack(a.y, 5.0);
+        s.grid.visit(a.x - gx, a.x + gx, a.y - gy, a.y + gy, [&](int m) {
             if (m > after)
                 s.near.push_back(m);
         });
