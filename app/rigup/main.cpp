@@ -1,0 +1,31 @@
+#include <QApplication>
+
+#include "platform/linux/linux_platform.h"
+#include "resources/rigup_icon.h"
+#include "ui/prompts_qt.h"
+#include "ui/run.h"
+
+#include <string>
+
+int main(int argc, char** argv)
+{
+    const bool unattended = rigup::ui::UnattendedRequested();
+    // Nobody watches an unattended run: the pages exist, unseen, display or not.
+    if (unattended && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    // The raw command line as the jobs read it, before Qt takes its options.
+    std::string arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments += (i > 1 ? " " : "") + std::string(argv[i]);
+
+    QApplication app(argc, argv);
+    QApplication::setWindowIcon(zolt::rigup_program_icon());
+
+    rigup::LinuxPlatform platform;
+    rigup::ui::QtPrompts shown;
+    rigup::ui::StderrPrompts written;
+    rigup::ui::OwnedPrompts& prompts = unattended ? static_cast<rigup::ui::OwnedPrompts&>(written) : shown;
+    rigup::Engine engine(platform, prompts);
+    return rigup::ui::RunInstaller(engine, prompts, arguments, unattended);
+}
