@@ -114,7 +114,7 @@ void Sheet::CentreOnScreen()
     if (!s)
         return;
     const QRect area = s->geometry();
-    const QSize size = frameGeometry().size();
+    const QSize size = this->size();  // the frame is not known before the first show
     move(area.left() + (area.width() - size.width()) / 2, area.top() + (area.height() - size.height()) / 2);
 }
 
