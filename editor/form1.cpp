@@ -53,6 +53,10 @@ TForm1::TForm1(FormServices services, QWidget* parent) : QMainWindow(parent), se
     setObjectName("Form1");
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
+    // Disabled menus must stay readable on the grey bar.
+    pal.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x80, 0x80, 0x80));
+    pal.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x80, 0x80, 0x80));
+    pal.setColor(QPalette::Disabled, QPalette::Text, QColor(0x80, 0x80, 0x80));
     setPalette(pal);
 
     client_ = new ClientView(*this);

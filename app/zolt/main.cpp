@@ -13,7 +13,6 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(zolt::app_title));
-    QApplication::setApplicationDisplayName(QString::fromLatin1(zolt::app_title));
     QApplication::setWindowIcon(zolt::zolt_program_icon());
     zolt::apply_gothic_fonts();
 

@@ -1,3 +1,4 @@
+#include <QElapsedTimer>
 #include <QTest>
 #include <cmath>
 
@@ -271,6 +272,19 @@ TEST_F(Run, StopKeepsThePoseAndEndRestoresSkeletonAndSize)
     EXPECT_EQ(f.client_size(), size);
     EXPECT_EQ(bone(1).y[1], before.y[1]) << "End shows the skeleton as before Execute";
     EXPECT_FALSE(f.exe_stop->isEnabled());
+}
+
+TEST_F(Mouse, RunAdvancesFromTheIdleEventLoop)
+{
+    add_bone(100, 100, 200, 100);
+    f.exe_exe->trigger();
+    QElapsedTimer waited;
+    waited.start();
+    while (f.model.joints[1].y < 150.0f && waited.elapsed() < 10000)
+        QCoreApplication::processEvents();
+    EXPECT_GE(f.model.joints[1].y, 150.0f) << "the bone falls while the loop idles";
+    EXPECT_GT(f.presented_frames, 1);
+    f.exe_stop->trigger();
 }
 
 TEST_F(Run, PressGrabsTheLowestNumberedJointInReachAndReleaseLetsGo)
