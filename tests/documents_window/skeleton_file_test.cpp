@@ -1,0 +1,327 @@
+// Save and Open of skeleton files in the window: what a round trip keeps,
+// files without a picture, refused files, the screen-size check, menus, a
+// run in progress, and saves that fail without costing the old file.
+#include <QDir>
+#include <sstream>
+
+#include "cli.h"
+#include "documents_fixture.h"
+
+namespace {
+
+using namespace zolt;
+using namespace zolt::testing_support;
+
+using SkeletonFile = DocumentsFixture;
+
+const QString cannot_open = QStringLiteral("ファイルを開けませんでした。");
+const QString does_not_fit = QStringLiteral("画面に入りません。一旦終了してから解像度を上げて下さい。");
+const QString cannot_create = QStringLiteral("ファイルを作成できませんでした。");
+const QString cannot_embed = QStringLiteral("背景を組み込めませんでした。");
+
+void expect_same_skeleton(const Model& got, const Model& want)
+{
+    ASSERT_EQ(got.bone_count, want.bone_count);
+    for (int n = 1; n <= want.bone_count; ++n) {
+        const TBone& g = got.bones[std::size_t(n)];
+        const TBone& w = want.bones[std::size_t(n)];
+        for (int e = 1; e <= 2; ++e) {
+            EXPECT_EQ(g.x[e], w.x[e]) << n;
+            EXPECT_EQ(g.y[e], w.y[e]) << n;
+            EXPECT_EQ(g.fixed[e], w.fixed[e]) << n;
+        }
+        EXPECT_EQ(g.width, w.width) << n;
+        EXPECT_EQ(g.color, w.color) << n;
+        EXPECT_EQ(g.contact, w.contact) << n;
+    }
+    EXPECT_EQ(got.bones[std::size_t(want.bone_count) + 1].x[1], 0.0f);
+    ASSERT_EQ(got.torque_count, want.torque_count);
+    for (int n = 1; n <= want.torque_count; ++n) {
+        const TTorque& g = got.torques[std::size_t(n)];
+        const TTorque& w = want.torques[std::size_t(n)];
+        EXPECT_EQ(std::tie(g.bone1, g.end1, g.bone2, g.end2, g.level), std::tie(w.bone1, w.end1, w.bone2, w.end2, w.level));
+    }
+    const Settings& g = got.settings;
+    const Settings& w = want.settings;
+    EXPECT_EQ(std::tie(g.base_color, g.base_width, g.gravity, g.friction, g.resistance, g.damping, g.edge_bounce, g.speed),
+              std::tie(w.base_color, w.base_width, w.gravity, w.friction, w.resistance, w.damping, w.edge_bounce, w.speed));
+}
+
+TEST_F(SkeletonFile, SaveThenOpenGivesBackModelSettingsSizeAndPicture)
+{
+    TForm1& f = start_shown();
+    const Model want = sample_model();
+    f.model = want;
+    f.set_client_size(640, 400);
+    const QByteArray picture = write_jpeg("drop/pic.jpg", 48, 32);
+    f.form1_drop_files({path("drop/pic.jpg")});
+
+    save_as(path("a.qdf"));
+    ASSERT_TRUE(prompts.messages().empty());
+    const FileDialogSpec& dialog = prompts.shown.back().file;
+    EXPECT_EQ(dialog.file_name, QStringLiteral("新規"));
+    EXPECT_EQ(dialog.filter, QStringLiteral("骨格データファイル(*.qdf)"));
+    EXPECT_EQ(dialog.default_suffix, QStringLiteral("qdf"));
+    EXPECT_EQ(dialog.initial_dir, shell.dir);
+    EXPECT_EQ(f.SaveDialog1.initial_dir, work.path() + "/");
+    EXPECT_EQ(f.doc_name, QStringLiteral("新規")) << "saving keeps the name";
+
+    const QByteArray saved = read_all(path("a.qdf"));
+    ASSERT_EQ(saved.size(), qsizetype(skeleton_record_size) + picture.size());
+    EXPECT_EQ(saved.mid(qsizetype(skeleton_record_size)), picture) << "the dropped file's bytes, unchanged";
+
+    f.file1_new_click();
+    ASSERT_EQ(f.model.bone_count, 0);
+    open(path("a.qdf"));
+
+    EXPECT_TRUE(prompts.messages().empty());
+    expect_same_skeleton(f.model, want);
+    EXPECT_EQ(f.client_size(), QSize(640, 400));
+    EXPECT_EQ(background_bytes(), picture);
+    EXPECT_TRUE(f.bg_present);
+    EXPECT_EQ(background_image().size(), QSize(48, 32));
+    EXPECT_EQ(f.doc_name, QStringLiteral("a"));
+    EXPECT_EQ(f.open_path, path("a.qdf"));
+    EXPECT_EQ(f.OpenDialog1.initial_dir, work.path() + "/");
+    EXPECT_EQ(f.ColorDialog1.custom_colors, QStringList{QStringLiteral("colorA=123456")});
+    // The settings show in the menus; base width 10 is item "4".
+    EXPECT_TRUE(f.bswid_items[4]->isChecked());
+    EXPECT_TRUE(f.gravity_items[3]->isChecked());
+    EXPECT_TRUE(f.cpu_items[2]->isChecked());
+    EXPECT_EQ(f.DXTimer1.Interval(), 10u);
+    EXPECT_TRUE(f.set1_friction->isChecked());
+    EXPECT_TRUE(f.set1_resistance->isChecked());
+    EXPECT_TRUE(f.set1_edge->isChecked());
+    // Open ends with Execute.
+    EXPECT_TRUE(f.DXTimer1.Enabled());
+    EXPECT_TRUE(f.exe_stop->isEnabled());
+    EXPECT_FALSE(f.exe_exe->isEnabled());
+    EXPECT_EQ(f.model.torque_count, 1) << "the torque's ends meet, so Execute keeps it";
+}
+
+TEST_F(SkeletonFile, FileWithoutPictureOpensOverBlackAndSavesWithoutOne)
+{
+    TForm1& f = start_shown();
+    ASSERT_TRUE(f.bg_present);
+    write_skeleton("plain.qdf", sample_model(), 500, 300);
+    ASSERT_EQ(read_all(path("plain.qdf")).size(), qsizetype(skeleton_record_size));
+
+    open(path("plain.qdf"));
+    EXPECT_TRUE(prompts.messages().empty());
+    EXPECT_FALSE(f.bg_present);
+    EXPECT_EQ(background_image().pixel(0, 0) & 0xFFFFFF, 0u);
+    EXPECT_EQ(f.DXDraw2.Surface().image().pixel(250, 150) & 0xFFFFFF, 0u) << "black stretched over the client area";
+
+    save_as(path("again.qdf"));
+    EXPECT_EQ(read_all(path("again.qdf")).size(), qsizetype(skeleton_record_size));
+}
+
+TEST_F(SkeletonFile, MissingDefaultPictureMakesASaveWithoutPicture)
+{
+    QFile::remove(shell.dir + "Default.jpg");
+    prompts.expect(PromptKind::Message);
+    TForm1& f = start_shown();
+    EXPECT_EQ(prompts.messages(), std::vector<QString>{QStringLiteral("背景ファイルを開けませんでした。")});
+    EXPECT_FALSE(f.bg_present);
+    save_as(path("new.qdf"));
+    EXPECT_EQ(read_all(path("new.qdf")).size(), qsizetype(skeleton_record_size));
+}
+
+// Returns the file with one scrambled word replaced.
+QByteArray with_word(QByteArray bytes, int at, std::uint16_t value)
+{
+    auto get32 = [&](int i) {
+        std::uint32_t v = 0;
+        for (int k = 3; k >= 0; --k)
+            v = (v << 8) | std::uint8_t(bytes[i + k]);
+        return v;
+    };
+    const std::uint32_t key = file_key(get32(10028), get32(10032));
+    const std::uint16_t w = xorword(value, key);
+    bytes[at] = char(w & 0xFF);
+    bytes[at + 1] = char(w >> 8);
+    return bytes;
+}
+
+TEST_F(SkeletonFile, RefusedFilesChangeNothing)
+{
+    const QSize screen = shell.screen;
+    const Model other = sample_model();
+    const QByteArray good = as_bytes(encode_skeleton(other, 300, 200, {}, fixed_random()));
+    const QByteArray jpeg = as_bytes(sample_jpeg(16, 16));
+    const struct {
+        const char* name;
+        QByteArray bytes;  // empty: no file
+        QString message;
+    } cases[] = {
+        {"photo.qdf", jpeg, cannot_open},
+        {"short.qdf", good.left(qsizetype(skeleton_record_size) - 1), cannot_open},
+        {"missing.qdf", {}, cannot_open},
+        {"count.qdf", with_word(good, 20, 500), cannot_open},
+        {"torque.qdf", with_word(good, 10036, 9), cannot_open},
+        {"wide.qdf", as_bytes(encode_skeleton(other, screen.width() + 11, 200, {}, fixed_random())), does_not_fit},
+        {"high.qdf", as_bytes(encode_skeleton(other, 300, screen.height() + 1, {}, fixed_random())), does_not_fit},
+        {"skeleton.txt", good, QStringLiteral("骨格ファイル(*.qdf)ではありません。")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompts.shown.clear();
+        TForm1& f = start_shown();
+        f.model.bone_count = 1;
+        f.model.bones[1].x[2] = 77;
+        f.set_client_size(520, 330);
+        const QByteArray bg = background_bytes();
+        const QImage bg_image = background_image();
+        if (!c.bytes.isEmpty())
+            write_all(path(c.name), c.bytes);
+
+        prompts.expect(PromptKind::OpenFile, path(c.name));
+        prompts.expect(PromptKind::Message);
+        f.file1_open_Click();
+        EXPECT_EQ(prompts.messages(), std::vector<QString>{c.message});
+        EXPECT_EQ(f.model.bone_count, 1);
+        EXPECT_EQ(f.model.bones[1].x[2], 77.0f);
+        EXPECT_EQ(f.model.settings.base_width, 5);
+        EXPECT_EQ(f.client_size(), QSize(520, 330));
+        EXPECT_EQ(background_bytes(), bg);
+        EXPECT_EQ(background_image(), bg_image);
+        EXPECT_EQ(f.doc_name, QStringLiteral("新規"));
+        EXPECT_FALSE(f.DXTimer1.Enabled());
+        EXPECT_TRUE(f.exe_exe->isEnabled());
+        form.reset();
+    }
+}
+
+TEST_F(SkeletonFile, StoredSizeUpToTheScreenOpens)
+{
+    const QSize screen = shell.screen;
+    const QSize sizes[] = {{screen.width() + 10, 300}, {400, screen.height()}};
+    TForm1& f = start_shown();
+    for (const QSize& s : sizes) {
+        write_skeleton("fits.qdf", sample_model(), s.width(), s.height());
+        open(path("fits.qdf"));
+        EXPECT_TRUE(prompts.messages().empty()) << s.width() << "x" << s.height();
+        EXPECT_EQ(f.client_size(), s);
+    }
+}
+
+TEST_F(SkeletonFile, BaseWidthChecksTheItemOfItsValue)
+{
+    const struct {
+        int width;
+        int item;  // 0: none checked
+    } cases[] = {{1, 1}, {2, 2}, {5, 3}, {10, 4}, {15, 5}, {7, 0}};
+    TForm1& f = start_shown();
+    for (const auto& c : cases) {
+        Model m = sample_model();
+        m.settings.base_width = c.width;
+        write_skeleton("w.qdf", m, 300, 200);
+        open(path("w.qdf"));
+        EXPECT_EQ(f.model.settings.base_width, c.width);
+        for (int i = 1; i <= 5; ++i)
+            EXPECT_EQ(f.bswid_items[std::size_t(i)]->isChecked(), i == c.item) << c.width << " item " << i;
+    }
+}
+
+TEST_F(SkeletonFile, OpeningDuringARunRestartsTheRunWithTheOpenedSkeleton)
+{
+    TForm1& f = start_shown();
+    std::uint32_t now = 1000;
+    f.mm_clock = [&] { return now += 20; };
+    f.model.bone_count = 1;
+    f.model.bones[1] = TBone{};
+    f.model.bones[1].x[1] = 10, f.model.bones[1].y[1] = 10, f.model.bones[1].x[2] = 60, f.model.bones[1].y[2] = 10;
+    f.model.bones[1].width = 5;
+    f.exe_exe_click();
+    for (int i = 0; i < 5; ++i)
+        f.DXTimer1Timer(1);
+    ASSERT_NE(f.model.joints[1].y, 10.0f) << "the first run has moved";
+
+    const Model next = sample_model();
+    write_skeleton("next.qdf", next, 600, 380);
+    open(path("next.qdf"));
+
+    EXPECT_TRUE(f.DXTimer1.Enabled());
+    EXPECT_TRUE(f.exe_stop->isEnabled());
+    EXPECT_EQ(f.model.bone_count, 3);
+    EXPECT_EQ(f.model.joint_count, 5) << "bones 1 and 2 share a joint";
+    EXPECT_EQ(f.model.joints[1].x, 100.0f);
+    EXPECT_EQ(f.model.joints[1].y, 100.0f);
+    EXPECT_EQ(f.saved_client, QSize(600, 380));
+}
+
+TEST_F(SkeletonFile, FailedSaveLeavesTheOldFileAsItWas)
+{
+    const struct {
+        const char* what;
+        int fail_on_part;  // 0: no failure; 1: the record; 2: the picture
+        bool folder_missing;
+        QString message;
+    } cases[] = {
+        {"success", 0, false, {}},
+        {"record not written", 1, false, cannot_create},
+        {"picture not written", 2, false, cannot_embed},
+        {"no such folder", 0, true, cannot_create},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        prompts.shown.clear();
+        TForm1& f = start_shown();
+        const QString dir = path(QString::fromLatin1(c.what));
+        const QString target = dir + "/old.qdf";
+        const QByteArray old = as_bytes(encode_skeleton(sample_model(), 300, 200, {}, fixed_random())) + "tail";
+        if (!c.folder_missing)
+            write_all(target, old);
+        int part = 0;
+        f.document_writer = [&](QIODevice& file, const QByteArray& bytes) {
+            if (++part == c.fail_on_part) {
+                file.write(bytes.left(100));  // a partial write, as a full disk leaves it
+                return false;
+            }
+            return file.write(bytes) == bytes.size();
+        };
+        prompts.expect(PromptKind::SaveFile, target);
+        if (!c.message.isEmpty())
+            prompts.expect(PromptKind::Message);
+        f.file1_save_click();
+
+        if (c.message.isEmpty()) {
+            EXPECT_TRUE(prompts.messages().empty());
+            EXPECT_EQ(read_all(target).size(), qsizetype(skeleton_record_size) + background_bytes().size());
+        } else {
+            EXPECT_EQ(prompts.messages(), std::vector<QString>{c.message});
+            EXPECT_EQ(read_all(target), c.folder_missing ? QByteArray() : old);
+        }
+        const QStringList left = QDir(dir).entryList(QDir::Files | QDir::Hidden);
+        EXPECT_EQ(left, c.folder_missing ? QStringList() : QStringList{"old.qdf"}) << "no temporary file stays";
+        form.reset();
+    }
+}
+
+TEST_F(SkeletonFile, CompanionToolReadsWhatTheWindowWritesAndBack)
+{
+    TForm1& f = start_shown();
+    f.model = sample_model();
+    const QByteArray picture = write_jpeg("p.jpg", 40, 30, 4);
+    f.form1_drop_files({path("p.jpg")});
+    save_as(path("w.qdf"));
+
+    std::ostringstream out, err;
+    ASSERT_EQ(cli::run_cli({"info", path("w.qdf").toStdString()}, out, err), cli::exit_ok) << err.str();
+    EXPECT_NE(out.str().find("\"background_bytes\": " + std::to_string(picture.size())), std::string::npos) << out.str();
+
+    write_all(path("m.json"), QByteArray::fromStdString(out.str()));
+    const QByteArray other = write_jpeg("q.jpg", 24, 24, 5);
+    std::ostringstream out2, err2;
+    ASSERT_EQ(cli::run_cli({"pack", path("m.json").toStdString(), path("packed.qdf").toStdString(), "--background",
+                            path("q.jpg").toStdString()},
+                           out2, err2),
+              cli::exit_ok)
+        << err2.str();
+    open(path("packed.qdf"));
+    EXPECT_TRUE(prompts.messages().empty());
+    EXPECT_EQ(background_bytes(), other);
+    expect_same_skeleton(f.model, sample_model());
+}
+
+}  // namespace

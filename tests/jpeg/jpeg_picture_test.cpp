@@ -1,0 +1,211 @@
+// The JPEG picture object: bytes kept as read, size, failures that keep the
+// old picture, the pixel bound and the scan limit.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include <jpeglib.h>
+
+#include "documents/jpeg/jpeg_picture.h"
+#include "jpeg_samples.h"
+
+namespace {
+
+using namespace zolt;
+using zolt::testing_support::sample_jpeg;
+using Bytes = std::vector<std::uint8_t>;
+
+// Grey w x h picture through libjpeg directly, with an optional scan script.
+Bytes grey_jpeg(int w, int h, const std::vector<jpeg_scan_info>& scans = {}, bool simple_progression = false)
+{
+    jpeg_compress_struct c{};
+    jpeg_error_mgr err{};
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    unsigned char* buf = nullptr;
+    unsigned long len = 0;
+    jpeg_mem_dest(&c, &buf, &len);
+    c.image_width = JDIMENSION(w);
+    c.image_height = JDIMENSION(h);
+    c.input_components = 1;
+    c.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&c);
+    if (simple_progression)
+        jpeg_simple_progression(&c);
+    if (!scans.empty()) {
+        c.scan_info = scans.data();
+        c.num_scans = int(scans.size());
+    }
+    jpeg_start_compress(&c, TRUE);
+    std::vector<JSAMPLE> row(static_cast<std::size_t>(w));
+    while (c.next_scanline < c.image_height) {
+        for (int x = 0; x < w; ++x)
+            row[std::size_t(x)] = JSAMPLE((x * 7 + int(c.next_scanline) * 3) & 0xFF);
+        JSAMPROW r = row.data();
+        jpeg_write_scanlines(&c, &r, 1);
+    }
+    jpeg_finish_compress(&c);
+    Bytes out(buf, buf + len);
+    jpeg_destroy_compress(&c);
+    std::free(buf);
+    return out;
+}
+
+// A legal progression of one component with `per_coefficient` scans for each
+// of the 64 coefficients (successive approximation).
+std::vector<jpeg_scan_info> many_scans(int per_coefficient)
+{
+    std::vector<jpeg_scan_info> scans;
+    const int top = per_coefficient - 1;
+    for (int k = 0; k < 64; ++k)
+        for (int al = top; al >= 0; --al) {
+            jpeg_scan_info s{};
+            s.comps_in_scan = 1;
+            s.component_index[0] = 0;
+            s.Ss = k;
+            s.Se = k;
+            s.Ah = al == top ? 0 : al + 1;
+            s.Al = al;
+            scans.push_back(s);
+        }
+    return scans;
+}
+
+// The frame header's height and width, rewritten.
+Bytes with_frame_size(Bytes bytes, int w, int h)
+{
+    for (std::size_t i = 0; i + 8 < bytes.size(); ++i)
+        if (bytes[i] == 0xFF && bytes[i + 1] == 0xC0) {
+            bytes[i + 5] = std::uint8_t(h >> 8);
+            bytes[i + 6] = std::uint8_t(h);
+            bytes[i + 7] = std::uint8_t(w >> 8);
+            bytes[i + 8] = std::uint8_t(w);
+            return bytes;
+        }
+    ADD_FAILURE() << "no frame header";
+    return bytes;
+}
+
+TEST(JpegPicture, KeepsTheBytesAsReadAndReportsTheSize)
+{
+    const Bytes plain = sample_jpeg(37, 21);
+    Bytes trailing = plain;
+    for (std::uint8_t b : {0x00, 0xFF, 0x12, 0xD9})
+        trailing.push_back(b);
+    // Junk between the last scan and the end marker: an intact picture.
+    Bytes junk = plain;
+    junk.insert(junk.end() - 2, {0x11, 0x22, 0x33});
+
+    for (const Bytes& bytes : {plain, trailing, junk, grey_jpeg(16, 9), grey_jpeg(40, 30, {}, true)}) {
+        JpegPicture p;
+        std::string error;
+        DecodedPicture decoded;
+        ASSERT_TRUE(p.load(bytes, error, &decoded)) << error;
+        EXPECT_EQ(p.bytes(), bytes);
+        EXPECT_EQ(decoded.width, p.width());
+        EXPECT_EQ(decoded.height, p.height());
+        EXPECT_EQ(decoded.rgb.size(), std::size_t(p.width()) * std::size_t(p.height()) * 3);
+        DecodedPicture again;
+        ASSERT_TRUE(p.decode(again, error)) << error;
+        EXPECT_EQ(again.rgb, decoded.rgb);
+    }
+    JpegPicture p;
+    std::string error;
+    ASSERT_TRUE(p.load(plain, error));
+    EXPECT_EQ(p.width(), 37);
+    EXPECT_EQ(p.height(), 21);
+}
+
+TEST(JpegPicture, LoadsFilesWholeAndFailsOnMissingOnes)
+{
+    const auto dir = std::filesystem::temp_directory_path() / ("zolt_jpeg_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const Bytes bytes = sample_jpeg(20, 10);
+    const auto path = dir / "pic ture.jpg";
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+
+    JpegPicture p;
+    std::string error;
+    ASSERT_TRUE(p.load_file(path.string(), error)) << error;
+    EXPECT_EQ(p.bytes(), bytes);
+    EXPECT_FALSE(p.load_file((dir / "missing.jpg").string(), error));
+    EXPECT_FALSE(p.load_file(dir.string(), error));  // a folder
+    EXPECT_EQ(p.bytes(), bytes);
+    std::filesystem::remove_all(dir);
+}
+
+TEST(JpegPicture, EveryFailureKeepsThePreviousPicture)
+{
+    const Bytes good = sample_jpeg(30, 20);
+    // A marker a few bytes into the entropy-coded data cuts the scan short.
+    Bytes bad_marker = good;
+    for (std::size_t i = 0; i + 3 < good.size(); ++i)
+        if (good[i] == 0xFF && good[i + 1] == 0xDA) {
+            const std::size_t data = i + 2 + std::size_t(good[i + 2] << 8 | good[i + 3]);
+            bad_marker[data + 4] = 0xFF;
+            bad_marker[data + 5] = 0xC5;
+            break;
+        }
+    const struct {
+        const char* what;
+        Bytes bytes;
+    } cases[] = {
+        {"empty", {}},
+        {"three bytes", {0xFF, 0xD8, 0xFF}},
+        {"text", Bytes{'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'}},
+        {"png", {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 0x0D}},
+        {"cut in half", Bytes(good.begin(), good.begin() + std::ptrdiff_t(good.size() / 2))},
+        {"end marker missing", Bytes(good.begin(), good.end() - 2)},
+        {"marker inside the scan", bad_marker},
+        {"over 100 megapixels", with_frame_size(good, 20000, 20000)},
+        {"zero height", with_frame_size(good, 30, 0)},
+    };
+    JpegPicture p;
+    std::string error;
+    const Bytes before = sample_jpeg(8, 8, 3);
+    ASSERT_TRUE(p.load(before, error));
+    for (const auto& c : cases) {
+        error.clear();
+        DecodedPicture decoded;
+        decoded.width = -7;
+        EXPECT_FALSE(p.load(c.bytes, error, &decoded)) << c.what;
+        EXPECT_FALSE(error.empty()) << c.what;
+        EXPECT_EQ(decoded.width, -7) << c.what;
+        EXPECT_EQ(p.bytes(), before) << c.what;
+        EXPECT_EQ(p.width(), 8) << c.what;
+    }
+}
+
+TEST(JpegPicture, PixelBoundIsInclusive)
+{
+    const Bytes bytes = sample_jpeg(64, 48);
+    const struct {
+        std::uint64_t bound;
+        bool ok;
+    } cases[] = {{64 * 48, true}, {64 * 48 - 1, false}, {max_picture_pixels, true}};
+    for (const auto& c : cases) {
+        DecodedPicture d;
+        std::string error;
+        int w = 0, h = 0;
+        EXPECT_EQ(decode_jpeg(bytes.data(), bytes.size(), d, error, c.bound), c.ok) << c.bound;
+        EXPECT_EQ(read_jpeg_size(bytes.data(), bytes.size(), w, h, error, c.bound), c.ok) << c.bound;
+        if (c.ok) {
+            EXPECT_EQ(std::pair(w, h), std::pair(64, 48));
+        }
+    }
+}
+
+TEST(JpegPicture, RefusesProgressionsBeyondTheScanLimit)
+{
+    // 64 x 7 = 448 scans decode; 64 x 8 = 512 are over the limit.
+    const Bytes within = grey_jpeg(24, 16, many_scans(7));
+    const Bytes beyond = grey_jpeg(24, 16, many_scans(8));
+    DecodedPicture d;
+    std::string error;
+    EXPECT_TRUE(decode_jpeg(within.data(), within.size(), d, error)) << error;
+    EXPECT_FALSE(decode_jpeg(beyond.data(), beyond.size(), d, error));
+}
+
+}  // namespace
