@@ -1,6 +1,8 @@
 #include "render/surface.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "documents/jpeg/jpeg_picture.h"
@@ -27,12 +29,18 @@ void TDirectDrawSurfaceCanvas::Release()
         painter_->end();
         painter_.reset();
     }
+    pen_applied_ = false;
 }
 
-void TDirectDrawSurfaceCanvas::apply_pen(QPainter& p) const
+void TDirectDrawSurfaceCanvas::apply_pen(QPainter& p)
 {
+    if (pen_applied_ && applied_pen_ == pen)
+        return;
+    pen_applied_ = true;
+    applied_pen_ = pen;
     if (pen.style == PenStyle::Clear) {
         p.setPen(Qt::NoPen);
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
         return;
     }
     QPen qpen(to_qcolor(pen.color));
@@ -72,7 +80,6 @@ void TDirectDrawSurfaceCanvas::LineTo(int x, int y)
             p.drawLine(QLineF(pos_, QPointF(x, y)));
         }
     }
-    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
     pos_ = QPoint(x, y);
 }
 
@@ -84,7 +91,6 @@ void TDirectDrawSurfaceCanvas::Polygon(const QPolygon& points)
     apply_pen(p);
     apply_brush(p);
     p.drawPolygon(points);
-    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
 }
 
 void TDirectDrawSurfaceCanvas::Ellipse(int x1, int y1, int x2, int y2)
@@ -95,7 +101,6 @@ void TDirectDrawSurfaceCanvas::Ellipse(int x1, int y1, int x2, int y2)
     apply_pen(p);
     apply_brush(p);
     p.drawEllipse(QRect(QPoint(x1, y1), QPoint(x2 - 1, y2 - 1)));
-    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
 }
 
 void TDirectDrawSurfaceCanvas::FillRect(const QRect& r)
@@ -118,6 +123,7 @@ void TDirectDrawSurfaceCanvas::CopyRect(const QRect& dest, const QImage& source,
     const QImage& src = source.format() == QImage::Format_RGB32 ? source : source.convertToFormat(QImage::Format_RGB32);
     p.drawImage(dest, src, source_rect);
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    pen_applied_ = false;
 }
 
 void TDirectDrawSurface::SetSize(int width, int height)
@@ -136,10 +142,20 @@ void TDirectDrawSurface::Draw(int x, int y, TDirectDrawSurface& source)
     if (IsEmpty() || source.IsEmpty())
         return;
     source.canvas_.Release();
+    if (x == 0 && y == 0 && source.image_.format() == image_.format()) {
+        // Whole-frame copies happen every frame: plain row copies beat the painter.
+        canvas_.Release();
+        const int rows = std::min(image_.height(), source.image_.height());
+        const qsizetype bytes = qsizetype(std::min(image_.width(), source.image_.width())) * 4;
+        for (int row = 0; row < rows; ++row)
+            std::memcpy(image_.scanLine(row), source.image_.constScanLine(row), std::size_t(bytes));
+        return;
+    }
     QPainter& p = canvas_.painter();
     p.setCompositionMode(QPainter::CompositionMode_Source);
     p.drawImage(QPoint(x, y), source.image_);
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    canvas_.pen_applied_ = false;
 }
 
 void TDirectDrawSurface::StretchDraw(const QRect& rect, TDirectDrawSurface& source)
@@ -153,6 +169,7 @@ void TDirectDrawSurface::StretchDraw(const QRect& rect, TDirectDrawSurface& sour
     p.drawImage(rect, source.image_);
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    canvas_.pen_applied_ = false;
 }
 
 void TDirectDrawSurface::Fill(std::uint32_t colour)

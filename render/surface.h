@@ -50,6 +50,7 @@ public:
         int width = 1;
         PenMode mode = PenMode::Copy;
         PenCap cap = PenCap::Flat;
+        bool operator==(const Pen&) const = default;
     } pen;
     struct Brush {
         std::uint32_t color = 0xFFFFFF;
@@ -72,11 +73,15 @@ public:
 private:
     friend class TDirectDrawSurface;
     QPainter& painter();
-    void apply_pen(QPainter& p) const;
+    void apply_pen(QPainter& p);
     void apply_brush(QPainter& p) const;
 
     TDirectDrawSurface& surface_;
     std::unique_ptr<QPainter> painter_;
+    // What the painter was last given, so unchanged pens are not rebuilt.
+    Pen applied_pen_;
+    bool pen_applied_ = false;
+    PenMode applied_mode_ = PenMode::Copy;
     QPoint pos_;
 };
 
