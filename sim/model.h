@@ -56,17 +56,22 @@ struct ContactMemory {
 
     // Bookkeeping of the fast step: while `rows_listed`, listed[i] holds every
     // bone m whose entries in row i may differ from 2 (i a contact bone, m not
-    // sharing a joint with it). Writing through the mutable side_memo()
-    // clears `rows_listed`, so hand-made entries are always safe.
+    // sharing a joint with it); while `sharers_clean`, every entry between
+    // two bones sharing a joint is 2. Writing through the mutable
+    // side_memo() clears both, so hand-made entries are always safe.
     std::array<std::vector<std::uint16_t>, n> listed{};
     bool rows_listed = false;
+    bool sharers_clean = false;
 
     static std::size_t at(int i, int m, int k) { return (static_cast<std::size_t>(i) * n + m) * 3 + k; }
     std::int8_t& side_memo(int i, int m, int k)
     {
         rows_listed = false;
+        sharers_clean = false;
         return memo[at(i, m, k)];
     }
+    // For the passes in sim/, which keep the flags true themselves.
+    std::int8_t& memo_entry(int i, int m, int k) { return memo[at(i, m, k)]; }
     std::int32_t& side_time(int i, int m, int k) { return time[at(i, m, k)]; }
     std::int8_t side_memo(int i, int m, int k) const { return memo[at(i, m, k)]; }
     std::int32_t side_time(int i, int m, int k) const { return time[at(i, m, k)]; }
@@ -76,6 +81,7 @@ struct ContactMemory {
         for (auto& row : listed)
             row.clear();
         rows_listed = true;
+        sharers_clean = true;
     }
 };
 

@@ -126,7 +126,14 @@ void kousa2(Model& md, int i, int m, int k, std::int32_t tick)
     vset(n, -u.y, u.x);
     const float s = static_cast<float>((D(a.x) - D(p.x)) * n.ux + (D(a.y) - D(p.y)) * n.uy);
     const std::int8_t side = sgn(s);
-    std::int8_t& memo = cm.side_memo(i, m, k);
+    // This pass keeps no lists; an entry between bones sharing a joint is
+    // written only when called for such a pair by hand.
+    cm.rows_listed = false;
+    const TBone& bm = md.bones[m];
+    if (bm.joint[1] == bi.joint[1] || bm.joint[1] == bi.joint[2] || bm.joint[2] == bi.joint[1] ||
+        bm.joint[2] == bi.joint[2])
+        cm.sharers_clean = false;
+    std::int8_t& memo = cm.memo_entry(i, m, k);
     if (memo > 1 || memo < -1) {
         memo = side;
         cm.side_time(i, m, k) = tick;
@@ -159,6 +166,7 @@ void kousa2(Model& md, int i, int m, int k, std::int32_t tick)
 void contact_pass(Model& md, std::int32_t tick)
 {
     ContactMemory& cm = *md.contact_memory;
+    cm.rows_listed = false;
     for (int i = 1; i <= md.bone_count; ++i) {
         TBone& bi = md.bones[i];
         if (!bi.contact)
@@ -183,21 +191,22 @@ void contact_pass(Model& md, std::int32_t tick)
             if (radius > D(d1))
                 kousa2(md, i, m, 1, tick);
             else
-                cm.side_memo(i, m, 1) = 2;
+                cm.memo_entry(i, m, 1) = 2;
             if (radius > D(d2))
                 kousa2(md, i, m, 2, tick);
             else
-                cm.side_memo(i, m, 2) = 2;
+                cm.memo_entry(i, m, 2) = 2;
         }
     }
 }
 
 bool reconcile_pair(ContactMemory& cm, int i, int m)
 {
-    std::int8_t& a1 = cm.side_memo(i, m, 1);
-    std::int8_t& a2 = cm.side_memo(i, m, 2);
-    std::int8_t& b1 = cm.side_memo(m, i, 1);
-    std::int8_t& b2 = cm.side_memo(m, i, 2);
+    // Flips keep entries known and unknown ones alike: the flags stay.
+    std::int8_t& a1 = cm.memo_entry(i, m, 1);
+    std::int8_t& a2 = cm.memo_entry(i, m, 2);
+    std::int8_t& b1 = cm.memo_entry(m, i, 1);
+    std::int8_t& b2 = cm.memo_entry(m, i, 2);
     const std::int32_t ta1 = cm.side_time(i, m, 1);
     const std::int32_t ta2 = cm.side_time(i, m, 2);
     const std::int32_t tb1 = cm.side_time(m, i, 1);

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace zolt {
@@ -21,31 +22,87 @@ constexpr double cell_size = 16.0;
 constexpr double grid_margin = 256.0;
 constexpr int max_cells_per_axis = 1024;
 
+// Joints bucketed by cell in flat arrays rebuilt once a step, so a query
+// reads coordinates in order. A joint that later moves to another cell has
+// its flat entry made NaN (which no distance test accepts) and joins a short
+// linked list of its new cell.
 struct Grid {
     double x0 = 0, y0 = 0;
     int nx = 1, ny = 1;
-    std::vector<int> head;      // first joint of each cell, 0 = none
-    std::vector<int> next;      // per joint
-    std::vector<int> prev;
-    std::vector<int> cell;      // per joint, -1 = not finite, in no cell
+    const TJoint* joints = nullptr;
+    std::vector<int> start;      // per cell: first flat entry; one extra at the end
+    std::vector<float> ex, ey;   // flat entries
+    std::vector<int> ej;
+    std::vector<int> pos;        // per joint: its flat entry, -1 once moved out
+    std::vector<int> cell;       // per joint: current cell, -1 = not finite
+    std::vector<int> extra;      // per cell: first joint moved in, 0 = none
+    std::vector<int> row_extra;  // per row: joints moved in
+    std::vector<int> next, prev; // per joint, for the moved-in lists
 
-    void reset(int W, int H, int joint_count)
+    void build(const TJoint* js, int joint_count, int W, int H)
     {
-        x0 = -grid_margin;
-        y0 = -grid_margin;
-        nx = std::clamp(static_cast<int>((std::max(W, 0) + 2 * grid_margin) / cell_size) + 1, 1, max_cells_per_axis);
-        ny = std::clamp(static_cast<int>((std::max(H, 0) + 2 * grid_margin) / cell_size) + 1, 1, max_cells_per_axis);
-        head.assign(static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny), 0);
-        const std::size_t n = static_cast<std::size_t>(joint_count) + 1;
-        if (next.size() < n) {
-            next.resize(n);
-            prev.resize(n);
-            cell.resize(n);
+        joints = js;
+        // Cover the joints, within a margin around the window.
+        double lx = W + grid_margin, hx = -grid_margin, ly = H + grid_margin, hy = -grid_margin;
+        for (int j = 1; j <= joint_count; ++j) {
+            const TJoint& p = js[j];
+            if (!std::isfinite(p.x) || !std::isfinite(p.y))
+                continue;
+            lx = std::min(lx, D(p.x));
+            hx = std::max(hx, D(p.x));
+            ly = std::min(ly, D(p.y));
+            hy = std::max(hy, D(p.y));
         }
+        lx = std::max(lx, -grid_margin);
+        ly = std::max(ly, -grid_margin);
+        hx = std::min(hx, std::max(W, 0) + grid_margin);
+        hy = std::min(hy, std::max(H, 0) + grid_margin);
+        x0 = std::floor(lx);
+        y0 = std::floor(ly);
+        nx = hx >= x0 ? std::clamp(static_cast<int>((hx - x0) / cell_size) + 1, 1, max_cells_per_axis) : 1;
+        ny = hy >= y0 ? std::clamp(static_cast<int>((hy - y0) / cell_size) + 1, 1, max_cells_per_axis) : 1;
+        const std::size_t cells = static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny);
+        const std::size_t n = static_cast<std::size_t>(joint_count) + 1;
+        start.assign(cells + 1, 0);
+        extra.assign(cells, 0);
+        row_extra.assign(static_cast<std::size_t>(ny), 0);
+        pos.resize(n);
+        cell.resize(n);
+        next.resize(n);
+        prev.resize(n);
+        for (int j = 1; j <= joint_count; ++j) {
+            const int c = cell_of(js[j]);
+            cell[static_cast<std::size_t>(j)] = c;
+            if (c >= 0)
+                ++start[static_cast<std::size_t>(c) + 1];
+        }
+        for (std::size_t c = 1; c <= cells; ++c)
+            start[c] += start[c - 1];
+        const std::size_t used = static_cast<std::size_t>(start[cells]);
+        ex.resize(used);
+        ey.resize(used);
+        ej.resize(used);
+        for (int j = 1; j <= joint_count; ++j) {
+            const int c = cell[static_cast<std::size_t>(j)];
+            if (c < 0) {
+                pos[static_cast<std::size_t>(j)] = -1;
+                continue;
+            }
+            const int e = start[static_cast<std::size_t>(c)]++;
+            ex[static_cast<std::size_t>(e)] = js[j].x;
+            ey[static_cast<std::size_t>(e)] = js[j].y;
+            ej[static_cast<std::size_t>(e)] = j;
+            pos[static_cast<std::size_t>(j)] = e;
+        }
+        // The fill advanced every start by its count: shift back.
+        for (std::size_t c = cells; c > 0; --c)
+            start[c] = start[c - 1];
+        start[0] = 0;
     }
 
-    int column(double x) const { return static_cast<int>(std::clamp(std::floor((x - x0) / cell_size), 0.0, nx - 1.0)); }
-    int row(double y) const { return static_cast<int>(std::clamp(std::floor((y - y0) / cell_size), 0.0, ny - 1.0)); }
+    // Truncation after clamping to >= 0 is floor; 1/cell_size is exact.
+    int column(double x) const { return static_cast<int>(std::clamp((x - x0) * (1.0 / cell_size), 0.0, nx - 1.0)); }
+    int row(double y) const { return static_cast<int>(std::clamp((y - y0) * (1.0 / cell_size), 0.0, ny - 1.0)); }
 
     int cell_of(const TJoint& j) const
     {
@@ -56,42 +113,57 @@ struct Grid {
 
     void link(int j, int c)
     {
-        cell[static_cast<std::size_t>(j)] = c;
-        if (c < 0)
-            return;
-        const int h = head[static_cast<std::size_t>(c)];
+        ++row_extra[static_cast<std::size_t>(c / nx)];
+        const int h = extra[static_cast<std::size_t>(c)];
         next[static_cast<std::size_t>(j)] = h;
         prev[static_cast<std::size_t>(j)] = 0;
         if (h != 0)
             prev[static_cast<std::size_t>(h)] = j;
-        head[static_cast<std::size_t>(c)] = j;
+        extra[static_cast<std::size_t>(c)] = j;
     }
 
-    void unlink(int j)
+    void unlink(int j, int c)
     {
-        const int c = cell[static_cast<std::size_t>(j)];
-        if (c < 0)
-            return;
+        --row_extra[static_cast<std::size_t>(c / nx)];
         const int p = prev[static_cast<std::size_t>(j)];
         const int n = next[static_cast<std::size_t>(j)];
         if (p != 0)
             next[static_cast<std::size_t>(p)] = n;
         else
-            head[static_cast<std::size_t>(c)] = n;
+            extra[static_cast<std::size_t>(c)] = n;
         if (n != 0)
             prev[static_cast<std::size_t>(n)] = p;
     }
 
-    void moved(int j, const TJoint& joint)
+    // Keeps the grid true after joint j changed position.
+    void moved(int j)
     {
+        const TJoint& joint = joints[j];
         const int c = cell_of(joint);
-        if (c == cell[static_cast<std::size_t>(j)])
+        const std::size_t sj = static_cast<std::size_t>(j);
+        const int old = cell[sj];
+        const int e = pos[sj];
+        if (e >= 0) {
+            if (c == old) {
+                ex[static_cast<std::size_t>(e)] = joint.x;
+                ey[static_cast<std::size_t>(e)] = joint.y;
+                return;
+            }
+            ex[static_cast<std::size_t>(e)] = std::numeric_limits<float>::quiet_NaN();
+            ey[static_cast<std::size_t>(e)] = std::numeric_limits<float>::quiet_NaN();
+            pos[sj] = -1;
+        } else if (c == old) {
             return;
-        unlink(j);
-        link(j, c);
+        } else if (old >= 0) {
+            unlink(j, old);
+        }
+        cell[sj] = c;
+        if (c >= 0)
+            link(j, c);
     }
 
-    // Calls f(j) for every joint in the cells covering [xa, xb] x [ya, yb].
+    // Calls f(j, x, y) with the current position of every joint in the
+    // cells covering [xa, xb] x [ya, yb] (and with NaN for stale entries).
     // Cell numbers rise with the coordinate, so every joint inside the box
     // is visited.
     template <typename F>
@@ -101,10 +173,22 @@ struct Grid {
         const int c1 = column(xb);
         const int r0 = row(ya);
         const int r1 = row(yb);
+        const int* first = start.data();
+        const int* extras = extra.data();
+        const int* links = next.data();
+        const float* xs = ex.data();
+        const float* ys = ey.data();
+        const int* ids = ej.data();
+        const int width = nx;
         for (int r = r0; r <= r1; ++r) {
+            const std::ptrdiff_t base = static_cast<std::ptrdiff_t>(r) * width;
+            for (int e = first[base + c0], stop = first[base + c1 + 1]; e < stop; ++e)
+                f(ids[e], xs[e], ys[e]);
+            if (row_extra[static_cast<std::size_t>(r)] == 0)
+                continue;
             for (int c = c0; c <= c1; ++c) {
-                for (int j = head[static_cast<std::size_t>(r * nx + c)]; j != 0; j = next[static_cast<std::size_t>(j)])
-                    f(j);
+                for (int j = extras[base + c]; j != 0; j = links[j])
+                    f(j, joints[j].x, joints[j].y);
             }
         }
     }
@@ -115,6 +199,35 @@ double slack(double centre, double half)
 {
     return 1e-3 + 1e-9 * (std::fabs(centre) + half);
 }
+
+// radius > dst(mx - p.x, my - p.y), deciding most cases on the squared
+// length that dst takes the root of. The bounds sit 2^-20 (relative) either
+// side of the radius, far more than the float rounding of the root.
+struct Circle {
+    float mx, my;
+    double radius;
+    double inner2, outer2;
+
+    Circle(float x, float y, double r) : mx(x), my(y), radius(r)
+    {
+        inner2 = r * (1.0 - 0x1p-20) * (r * (1.0 - 0x1p-20));
+        outer2 = r * (1.0 + 0x1p-20) * (r * (1.0 + 0x1p-20));
+    }
+
+    bool inside(const TJoint& p) const { return inside(p.x, p.y); }
+
+    bool inside(float px, float py) const
+    {
+        const float dx = mx - px;
+        const float dy = my - py;
+        const double q = D(dx) * D(dx) + D(dy) * D(dy);
+        if (q < inner2)
+            return true;
+        if (q >= outer2)
+            return false;
+        return radius > D(dst(dx, dy));
+    }
+};
 
 struct Scratch {
     Grid grid;
@@ -185,9 +298,7 @@ void index_ends(const Model& md, Scratch& s)
 
 void build_grid(const Model& md, Scratch& s, const StepInput& in)
 {
-    s.grid.reset(in.W, in.H, md.joint_count);
-    for (int j = md.joint_count; j >= 1; --j)
-        s.grid.link(j, s.grid.cell_of(md.joints[static_cast<std::size_t>(j)]));
+    s.grid.build(md.joints.data(), md.joint_count, in.W, in.H);
 }
 
 bool shares_joint(const TBone& a, const TBone& b)
@@ -254,6 +365,22 @@ bool kousa2_fast(Model& md, std::int8_t& memo, std::int32_t& time, int i, int jp
     return true;
 }
 
+// The lists sorted here hold a handful of numbers.
+void sort_small(std::vector<int>& v)
+{
+    if (v.size() > 32) {
+        std::sort(v.begin(), v.end());
+        return;
+    }
+    for (std::size_t a = 1; a < v.size(); ++a) {
+        const int x = v[a];
+        std::size_t b = a;
+        for (; b > 0 && v[b - 1] > x; --b)
+            v[b] = v[b - 1];
+        v[b] = x;
+    }
+}
+
 template <typename F>
 void for_each_end(const Scratch& s, int joint, int joint_count, F&& f)
 {
@@ -283,6 +410,7 @@ void contact_pass_fast(Model& md, std::int32_t tick, Scratch& s)
         const float my = static_cast<float>((D(a.y) + D(b.y)) * 0.5);
         bi.len = dst(a.x - b.x, a.y - b.y);
         const double radius = D(bi.len) * 0.5;
+        const Circle circle(mx, my, radius);
 
         // Ends inside now. A joint moves only when it is inside, so no other
         // end can be inside at its turn.
@@ -290,11 +418,8 @@ void contact_pass_fast(Model& md, std::int32_t tick, Scratch& s)
         if (radius > 0 && std::isfinite(mx) && std::isfinite(my)) {
             const double gx = radius + slack(mx, radius);
             const double gy = radius + slack(my, radius);
-            s.grid.visit(mx - gx, mx + gx, my - gy, my + gy, [&](int j) {
-                if (j == ja || j == jb)
-                    return;
-                const TJoint& p = md.joints[static_cast<std::size_t>(j)];
-                if (!(radius > D(dst(mx - p.x, my - p.y))))
+            s.grid.visit(mx - gx, mx + gx, my - gy, my + gy, [&](int j, float px, float py) {
+                if (!circle.inside(px, py) || j == ja || j == jb)
                     return;
                 for_each_end(s, j, md.joint_count, [&](int code) {
                     const int m = code >> 1;
@@ -303,7 +428,7 @@ void contact_pass_fast(Model& md, std::int32_t tick, Scratch& s)
                 });
             });
         }
-        std::sort(s.ends_near.begin(), s.ends_near.end());
+        sort_small(s.ends_near);
         for (int code : s.ends_near)
             s.stamp[static_cast<std::size_t>(code >> 1)] = i;
 
@@ -344,19 +469,19 @@ void contact_pass_fast(Model& md, std::int32_t tick, Scratch& s)
         for (std::size_t e = 0; e < s.ends_near.size();) {
             const int m = s.ends_near[e] >> 1;
             const TBone& bm = md.bones[static_cast<std::size_t>(m)];
-            const TJoint& p1 = md.joints[static_cast<std::size_t>(bm.joint[1])];
-            const TJoint& p2 = md.joints[static_cast<std::size_t>(bm.joint[2])];
-            const float d[3] = {0, dst(mx - p1.x, my - p1.y), dst(mx - p2.x, my - p2.y)};
+            // Both ends are measured before either is answered.
+            const bool in[3] = {false, circle.inside(md.joints[static_cast<std::size_t>(bm.joint[1])]),
+                                circle.inside(md.joints[static_cast<std::size_t>(bm.joint[2])])};
             bool near[3] = {false, false, false};
             for (; e < s.ends_near.size() && (s.ends_near[e] >> 1) == m; ++e)
                 near[(s.ends_near[e] & 1) + 1] = true;
             for (int k = 1; k <= 2; ++k) {
                 const std::size_t at = ContactMemory::at(i, m, k);
-                if (near[k] && radius > D(d[k])) {
+                if (near[k] && in[k]) {
                     if (kousa2_fast(md, memo[at], times[at], i, bm.joint[k], tick, frame)) {
-                        s.grid.moved(bm.joint[k], md.joints[static_cast<std::size_t>(bm.joint[k])]);
-                        s.grid.moved(ja, md.joints[static_cast<std::size_t>(ja)]);
-                        s.grid.moved(jb, md.joints[static_cast<std::size_t>(jb)]);
+                        s.grid.moved(bm.joint[k]);
+                        s.grid.moved(ja);
+                        s.grid.moved(jb);
                     }
                 } else {
                     memo[at] = 2;
@@ -403,8 +528,9 @@ bool reconcile_pair_fast(std::int8_t* memo, const std::int32_t* times, int i, in
 }
 
 // Only pairs with an entry other than 2 can match a rule: those listed by
-// either bone, and pairs sharing a joint (their entries are never written).
-void consistency_pass_fast(Model& md, Scratch& s)
+// either bone, and pairs sharing a joint, whose entries no pass writes: they
+// stay 2 from Execute on unless written by hand (the memory was not listed).
+void consistency_pass_fast(Model& md, Scratch& s, bool sharers_untouched)
 {
     ContactMemory& cm = *md.contact_memory;
     std::int8_t* memo = cm.memo.data();
@@ -430,12 +556,14 @@ void consistency_pass_fast(Model& md, Scratch& s)
                 s.pairs.push_back(m);
         for (int m : s.listed_by[static_cast<std::size_t>(i)])
             s.pairs.push_back(m);
-        for (int j : {bi.joint[1], bi.joint[2]})
-            for_each_end(s, j, md.joint_count, [&](int code) {
-                if ((code >> 1) > i)
-                    s.pairs.push_back(code >> 1);
-            });
-        std::sort(s.pairs.begin(), s.pairs.end());
+        if (!sharers_untouched) {
+            for (int j : {bi.joint[1], bi.joint[2]})
+                for_each_end(s, j, md.joint_count, [&](int code) {
+                    if ((code >> 1) > i)
+                        s.pairs.push_back(code >> 1);
+                });
+        }
+        sort_small(s.pairs);
         s.pairs.erase(std::unique(s.pairs.begin(), s.pairs.end()), s.pairs.end());
         for (int m : s.pairs) {
             if (md.bones[static_cast<std::size_t>(m)].contact && reconcile_pair_fast(memo, times, i, m))
@@ -455,11 +583,12 @@ void repel_ends_fast(Model& md, Scratch& s)
             return;
         const double gx = 5.0 + slack(a.x, 5.0);
         const double gy = 5.0 + slack(a.y, 5.0);
-        s.grid.visit(a.x - gx, a.x + gx, a.y - gy, a.y + gy, [&](int m) {
-            if (m > after)
+        s.grid.visit(a.x - gx, a.x + gx, a.y - gy, a.y + gy, [&](int m, float mx, float my) {
+            // A float distance is never below either coordinate difference.
+            if (std::fabs(a.x - mx) < 5.0f && std::fabs(a.y - my) < 5.0f && m > after)
                 s.near.push_back(m);
         });
-        std::sort(s.near.begin(), s.near.end());
+        sort_small(s.near);
     };
     for (int i = 1; i <= jc; ++i) {
         TJoint& a = joints[i];
@@ -476,8 +605,8 @@ void repel_ends_fast(Model& md, Scratch& s)
                 a.y = static_cast<float>(D(a.y) + D(dy) / d2 * 10.0);
                 b.x = static_cast<float>(D(b.x) - D(dx) / d2 * 10.0);
                 b.y = static_cast<float>(D(b.y) - D(dy) / d2 * 10.0);
-                s.grid.moved(i, a);
-                s.grid.moved(m, b);
+                s.grid.moved(i);
+                s.grid.moved(m);
                 gather(i, m);  // i moved: look again around its new place
                 e = static_cast<std::size_t>(-1);
             }
@@ -495,8 +624,9 @@ void step(Model& md, const StepInput& in)
     move_joints(md, in);
     index_ends(md, s);
     build_grid(md, s, in);
+    const bool untouched = md.contact_memory->sharers_clean;
     contact_pass_fast(md, in.tick, s);
-    consistency_pass_fast(md, s);
+    consistency_pass_fast(md, s, untouched);
     if (md.settings.edge_bounce)
         repel_ends_fast(md, s);
 }

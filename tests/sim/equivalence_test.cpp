@@ -19,6 +19,7 @@ struct Options {
     int gravity;
     int client_w, client_h;
     bool grab;
+    bool scribble = false;
 };
 
 Model random_scene(const Options& o, std::uint32_t seed)
@@ -76,6 +77,7 @@ TEST(StepEquivalence, PrunedStepMatchesThePlainLoopsBitForBit)
         {"friction and a grabbed joint", 80, true, true, 2, 640, 480, true},
         {"no repulsion", 60, false, false, 1, 800, 600, false},
         {"window smaller than the skeleton", 60, true, true, 3, 40, 30, false},
+        {"memory written by hand", 80, false, true, 2, 640, 480, false, true},
     };
     for (const Options& o : cases) {
         for (std::uint32_t seed : {1u, 2u, 3u}) {
@@ -83,6 +85,23 @@ TEST(StepEquivalence, PrunedStepMatchesThePlainLoopsBitForBit)
             Model plain = fast;
             if (o.grab)
                 fast.joints[3].held = plain.joints[3].held = true;
+            if (o.scribble) {
+                // Entries written by hand, some between bones sharing a joint.
+                std::uint32_t r = seed;
+                for (int e = 0; e < 400; ++e) {
+                    r = r * 1664525u + 1013904223u;
+                    const int a = 1 + static_cast<int>((r >> 8) % static_cast<std::uint32_t>(fast.bone_count));
+                    const int b = e % 3 ? a % fast.bone_count + 1 : 1 + static_cast<int>((r >> 20) % static_cast<std::uint32_t>(fast.bone_count));
+                    const int i = (r >> 13) & 1 ? a : b;
+                    const int m = (r >> 13) & 1 ? b : a;
+                    const int k = 1 + static_cast<int>((r >> 12) & 1);
+                    const auto v = static_cast<std::int8_t>(static_cast<int>((r >> 4) % 4) - 1);
+                    for (Model* md : {&fast, &plain}) {
+                        md->contact_memory->side_memo(i, m, k) = v;
+                        md->contact_memory->side_time(i, m, k) = static_cast<std::int32_t>(r >> 16);
+                    }
+                }
+            }
             StepInput in = StepInput::for_client(o.client_w, o.client_h);
             for (int n = 1; n <= 150; ++n) {
                 in.tick = n / 3;  // equal times happen
