@@ -21,6 +21,7 @@ namespace {
 constexpr double cell_size = 16.0;
 constexpr double grid_margin = 256.0;
 constexpr int max_cells_per_axis = 1024;
+constexpr int small_model_bones = 48;
 
 // Joints bucketed by cell in flat arrays rebuilt once a step, so a query
 // reads coordinates in order. A joint that later moves to another cell has
@@ -618,10 +619,18 @@ void repel_ends_fast(Model& md, Scratch& s)
 
 void step(Model& md, const StepInput& in)
 {
-    Scratch& s = scratch();
     constrain_lengths_fast(md);
     apply_torques(md);
     move_joints(md, in);
+    if (md.bone_count <= small_model_bones) {
+        // Too few bones for the grid to pay for itself.
+        contact_pass(md, in.tick);
+        consistency_pass(md);
+        if (md.settings.edge_bounce)
+            repel_ends(md);
+        return;
+    }
+    Scratch& s = scratch();
     index_ends(md, s);
     build_grid(md, s, in);
     const bool untouched = md.contact_memory->sharers_clean;
