@@ -27,9 +27,18 @@ Model warmed(const SceneSpec& spec)
 template <void (*Step)(Model&, const StepInput&)>
 void run_steps(benchmark::State& state, const SceneSpec& spec)
 {
-    Model m = warmed(spec);
+    // Both steps are timed over the same stretch of the run: the 1000 steps
+    // after warm-up, started again from the warm snapshot.
+    const Model start = warmed(spec);
+    Model m = start;
     std::int32_t tick = spec.warmup_steps;
     for (auto _ : state) {
+        if (tick == spec.warmup_steps + 1000) {
+            state.PauseTiming();
+            m = start;
+            tick = spec.warmup_steps;
+            state.ResumeTiming();
+        }
         Step(m, input_for(spec, ++tick));
         benchmark::DoNotOptimize(m.joints[1].x);
     }
