@@ -1,5 +1,6 @@
 #include "cli.h"
 #include "json_reader.h"
+#include "render_frames.h"
 
 #include "sim/run_control.h"
 #include "sim/step.h"
@@ -184,6 +185,11 @@ int cmd_run(const std::vector<std::string>& args, Io& io)
     return exit_ok;
 }
 
+int cmd_render(const std::vector<std::string>& args, Io& io)
+{
+    return cmd_render_args(args, io.out, io.err);
+}
+
 struct Command {
     std::string_view name;
     std::string_view usage;
@@ -195,6 +201,7 @@ constexpr Command commands[] = {
     {"info", "info FILE.qdf", cmd_info},
     {"pack", "pack MODEL.json OUT.qdf [--background PIC.jpg]", cmd_pack},
     {"run", "run FILE.qdf --steps N [--every K]", cmd_run},
+    {"render", "render FILE.qdf --steps N --every K --out DIR", cmd_render},
 };
 
 int usage(Io& io)
