@@ -116,6 +116,27 @@ TEST_F(SkeletonFile, FileWithoutPictureOpensOverBlackAndSavesWithoutOne)
     EXPECT_EQ(read_all(path("again.qdf")).size(), qsizetype(skeleton_record_size));
 }
 
+TEST_F(SkeletonFile, DamagedEmbeddedPictureKeepsTheOldBackgroundAndStillRuns)
+{
+    TForm1& f = start_shown();
+    const QByteArray old_bytes = background_bytes();
+    const QImage old_image = background_image();
+    const QByteArray picture = as_bytes(sample_jpeg(30, 20));
+    write_skeleton("broken.qdf", sample_model(), 300, 200, picture.left(picture.size() / 2));
+
+    prompts.expect(PromptKind::OpenFile, path("broken.qdf"));
+    prompts.expect(PromptKind::Message);
+    f.file1_open_Click();
+
+    EXPECT_EQ(prompts.messages(), std::vector<QString>{QStringLiteral("背景ファイルを開けませんでした。")});
+    EXPECT_EQ(f.model.bone_count, 3);
+    EXPECT_EQ(f.doc_name, QStringLiteral("broken"));
+    EXPECT_TRUE(f.DXTimer1.Enabled());
+    EXPECT_TRUE(f.bg_present);
+    EXPECT_EQ(background_bytes(), old_bytes);
+    EXPECT_EQ(background_image(), old_image);
+}
+
 TEST_F(SkeletonFile, MissingDefaultPictureMakesASaveWithoutPicture)
 {
     QFile::remove(shell.dir + "Default.jpg");
