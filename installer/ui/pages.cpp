@@ -86,6 +86,12 @@ void WorkPage::Activated()
     timer_.start();
 }
 
+void WorkPage::hideEvent(QHideEvent* event)
+{
+    timer_.stop();
+    Page::hideEvent(event);
+}
+
 void WorkPage::TimerFired()
 {
     timer_.stop();

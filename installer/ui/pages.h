@@ -65,6 +65,8 @@ public:
 protected:
     virtual void Work() = 0;
     virtual int NextIndex() const = 0;
+    // A sheet closed by Cancel before the timer fired does no work.
+    void hideEvent(QHideEvent* event) override;
 
 private:
     QTimer timer_;

@@ -16,6 +16,11 @@ Sheet::Sheet(Engine& engine, OwnedPrompts& prompts, QWidget* parent)
     setWizardStyle(QWizard::ClassicStyle);
     setOption(QWizard::NoBackButtonOnStartPage, false);
     setFont(PageFont());
+    // The finish page's restart note names the [完了] button.
+    setButtonText(QWizard::BackButton, QString::fromUtf8("< 戻る(&B)"));
+    setButtonText(QWizard::NextButton, QString::fromUtf8("次へ(&N) >"));
+    setButtonText(QWizard::FinishButton, QString::fromUtf8("完了"));
+    setButtonText(QWizard::CancelButton, QString::fromUtf8("キャンセル"));
     // Next and Back go through the pages first; Finish and Cancel come to
     // accept() and reject().
     disconnect(button(QWizard::NextButton), nullptr, this, nullptr);

@@ -7,7 +7,8 @@
 #   install_e2e.sh RELEASE_DIR SCREENSHOT.png
 set -euo pipefail
 
-release=$(cd "${1:?release folder}" && pwd)
+[ -x "${1:?release folder}/rigup" ] || { echo "no release folder at $1: build the target 'release'" >&2; exit 1; }
+release=$(cd "$1" && pwd)
 shot=${2:?screenshot path}
 mkdir -p "$(dirname "$shot")"
 shot=$(cd "$(dirname "$shot")" && pwd)/$(basename "$shot")

@@ -208,6 +208,7 @@ TEST_F(WizardTest, InstallWalksThroughFivePagesWithTheirTextsAndButtons)
     EXPECT_EQ(Buttons(), kFinish);
     EXPECT_FALSE(sheet->CancelEnabled());
     EXPECT_FALSE(Shown("label1011"));
+    EXPECT_EQ(sheet->button(QWizard::FinishButton)->text(), U("完了"));  // as the restart note says
     EXPECT_EQ(e.state().exit_code, 0);
     Press(QWizard::CancelButton);  // not offered
     EXPECT_TRUE(sheet->isVisible());
@@ -359,8 +360,12 @@ TEST_F(WizardTest, CancelBeforeTheWorkEndsWithExitCodeZero)
         Open();
         WalkTo(page);
         ASSERT_EQ(Page(), page);
+        auto* work = dynamic_cast<WorkPage*>(sheet->CurrentPage());
         Press(QWizard::CancelButton);
         EXPECT_FALSE(sheet->isVisible());
+        if (work) {
+            EXPECT_FALSE(work->Timer().isActive());
+        }
         EXPECT_EQ(e.state().exit_code, 0);
         EXPECT_FALSE(p.Exists(dest + "Zolt.exe"));
     }
