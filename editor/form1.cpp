@@ -1,6 +1,7 @@
 #include "editor/form1.h"
 
 #include <QActionGroup>
+#include <algorithm>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLayout>
@@ -228,16 +229,25 @@ void TForm1::build_popups()
     }
 }
 
+int TForm1::menu_bar_height() const
+{
+    QMenuBar* bar = menuBar();
+    const int hfw = bar->heightForWidth(width());
+    return hfw > 0 ? hfw : bar->sizeHint().height();
+}
+
+// A hidden window gets no resize events, so its layout is stale until shown:
+// work the client area out from the menu bar then.
 QSize TForm1::client_size() const
 {
-    return client_->size();
+    if (isVisible())
+        return client_->size();
+    return QSize(width(), std::max(0, height() - menu_bar_height()));
 }
 
 void TForm1::set_client_size(int width, int height)
 {
-    if (layout())
-        layout()->activate();
-    const QSize extra = size() - client_->size();
+    const QSize extra = isVisible() ? size() - client_->size() : QSize(0, menu_bar_height());
     resize(width + extra.width(), height + extra.height());
     if (layout())
         layout()->activate();

@@ -97,6 +97,7 @@ public:
 
     // ---- client area
     QSize client_size() const;
+    int menu_bar_height() const;
     void set_client_size(int width, int height);
     void set_outer_size(int width, int height);
     ClientView* client_view() const { return client_; }

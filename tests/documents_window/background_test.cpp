@@ -166,11 +166,12 @@ TEST_F(Background, CommandLineNamesOnePictureOrSkeletonBlanksIncluded)
         QString doc_name;
         bool running;
         QByteArray background;  // empty: the default picture
+        QSize client;           // invalid: not checked
     } cases[] = {
-        {"picture", path("my pics/sea side.jpg"), {}, "sea side", false, picture},
-        {"skeleton", path("my files/bo nes.qdf"), {}, "bo nes", true, {}},
-        {"damaged picture", path("my pics/cut.jpg"), cannot_open_background, "新規", false, {}},
-        {"other file", path("my files/read me.txt"), {}, "新規", false, {}},
+        {"picture", path("my pics/sea side.jpg"), {}, "sea side", false, picture, {420, 260}},
+        {"skeleton", path("my files/bo nes.qdf"), {}, "bo nes", true, {}, {450, 300}},
+        {"damaged picture", path("my pics/cut.jpg"), cannot_open_background, "新規", false, {}, {}},
+        {"other file", path("my files/read me.txt"), {}, "新規", false, {}, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -185,6 +186,11 @@ TEST_F(Background, CommandLineNamesOnePictureOrSkeletonBlanksIncluded)
         EXPECT_EQ(f.DXTimer1.Enabled(), c.running);
         EXPECT_EQ(f.model.bone_count, c.running ? 3 : 0);
         EXPECT_EQ(background_bytes(), c.background.isEmpty() ? default_picture() : c.background);
+        if (c.client.isValid()) {
+            EXPECT_EQ(f.client_size(), c.client) << "sized before the window is shown";
+            f.show();
+            EXPECT_EQ(f.client_view()->size(), c.client) << "and still so once shown";
+        }
         form.reset();
     }
 }
