@@ -237,8 +237,10 @@ struct Scratch {
     std::vector<int> joints_near;
     std::vector<int> ends_near;
     std::vector<std::pair<std::size_t, std::int8_t>> kept;  // memo entries kept across a row fill
-    std::vector<std::vector<int>> listed_by;  // per bone m: contact bones i listing m
-    std::vector<int> stamp;                   // per bone: last contact bone it was near
+    std::vector<int> stamp;
+    std::vector<std::uint32_t> units;         // +-1 entries of contact pairs, see unit_record
+    std::vector<std::uint32_t> units_sorted;
+    std::vector<int> bucket;                   // per bone: last contact bone it was near
     std::vector<int> pairs;
     std::vector<int> near;
 };
@@ -366,6 +368,20 @@ bool kousa2_fast(Model& md, std::int8_t& memo, std::int32_t& time, int i, int jp
     return true;
 }
 
+int unit_entries(const std::int8_t* memo, std::size_t at)
+{
+    return (memo[at] == 1 || memo[at] == -1) + (memo[at + 1] == 1 || memo[at + 1] == -1);
+}
+
+// Row `row` holds `count` (1 or 2) +-1 entries for bone `other`; keyed by the
+// lower bone of the pair, then the higher.
+std::uint32_t unit_record(int row, int other, int count)
+{
+    const auto lo = static_cast<std::uint32_t>(std::min(row, other));
+    const auto hi = static_cast<std::uint32_t>(std::max(row, other));
+    return lo << 12 | hi << 2 | static_cast<std::uint32_t>(count);
+}
+
 // The lists sorted here hold a handful of numbers.
 void sort_small(std::vector<int>& v)
 {
@@ -399,6 +415,7 @@ void contact_pass_fast(Model& md, std::int32_t tick, Scratch& s)
     const int bc = md.bone_count;
     const bool listed = cm.rows_listed;
     s.stamp.assign(static_cast<std::size_t>(bc) + 1, 0);
+    s.units.clear();
     for (int i = 1; i <= bc; ++i) {
         TBone& bi = md.bones[static_cast<std::size_t>(i)];
         if (!bi.contact)
@@ -489,7 +506,12 @@ void contact_pass_fast(Model& md, std::int32_t tick, Scratch& s)
                 }
             }
             if (memo[ContactMemory::at(i, m, 1)] != 2 || memo[ContactMemory::at(i, m, 2)] != 2)
+            {
                 row_list.push_back(static_cast<std::uint16_t>(m));
+                // Row i is final for this step: note its +-1 entries for the consistency pass.
+                if (const int ci = unit_entries(memo, ContactMemory::at(i, m, 1)); ci > 0 && md.bones[static_cast<std::size_t>(m)].contact)
+                    s.units.push_back(unit_record(i, m, ci));
+            }
         }
     }
     cm.rows_listed = true;
@@ -528,46 +550,68 @@ bool reconcile_pair_fast(std::int8_t* memo, const std::int32_t* times, int i, in
     return true;
 }
 
-// Only pairs with an entry other than 2 can match a rule: those listed by
-// either bone, and pairs sharing a joint, whose entries no pass writes: they
-// stay 2 from Execute on unless written by hand (the memory was not listed).
+// A rule needs a product of two +-1 entries: two in one row, or one in each.
+// Flips only change the sign of a +-1 entry, so which pairs can match is
+// settled before the pass: the contact pass noted every +-1 entry of a listed
+// pair; pairs sharing a joint are looked at when those entries may have been
+// written by hand.
 void consistency_pass_fast(Model& md, Scratch& s, bool sharers_untouched)
 {
     ContactMemory& cm = *md.contact_memory;
     std::int8_t* memo = cm.memo.data();
     const std::int32_t* times = cm.time.data();
     const int bc = md.bone_count;
-    s.listed_by.resize(static_cast<std::size_t>(bc) + 1);
-    for (int m = 0; m <= bc; ++m)
-        s.listed_by[static_cast<std::size_t>(m)].clear();
-    for (int i = 1; i <= bc; ++i) {
-        if (!md.bones[static_cast<std::size_t>(i)].contact)
-            continue;
-        for (std::uint16_t m : cm.listed[static_cast<std::size_t>(i)])
-            if (m <= bc && m < i)
-                s.listed_by[m].push_back(i);
-    }
-    for (int i = 1; i <= bc; ++i) {
-        const TBone& bi = md.bones[static_cast<std::size_t>(i)];
-        if (!bi.contact)
-            continue;
-        s.pairs.clear();
-        for (std::uint16_t m : cm.listed[static_cast<std::size_t>(i)])
-            if (m > i && m <= bc)
-                s.pairs.push_back(m);
-        for (int m : s.listed_by[static_cast<std::size_t>(i)])
-            s.pairs.push_back(m);
-        if (!sharers_untouched) {
+    if (!sharers_untouched) {
+        for (int i = 1; i <= bc; ++i) {
+            const TBone& bi = md.bones[static_cast<std::size_t>(i)];
+            if (!bi.contact)
+                continue;
             for (int j : {bi.joint[1], bi.joint[2]})
                 for_each_end(s, j, md.joint_count, [&](int code) {
-                    if ((code >> 1) > i)
-                        s.pairs.push_back(code >> 1);
+                    const int m = code >> 1;
+                    if (m <= i || !md.bones[static_cast<std::size_t>(m)].contact)
+                        return;
+                    if (const int ci = unit_entries(memo, ContactMemory::at(i, m, 1)); ci > 0)
+                        s.units.push_back(unit_record(i, m, ci));
+                    if (const int cmi = unit_entries(memo, ContactMemory::at(m, i, 1)); cmi > 0)
+                        s.units.push_back(unit_record(m, i, cmi));
                 });
         }
-        sort_small(s.pairs);
-        s.pairs.erase(std::unique(s.pairs.begin(), s.pairs.end()), s.pairs.end());
-        for (int m : s.pairs) {
-            if (md.bones[static_cast<std::size_t>(m)].contact && reconcile_pair_fast(memo, times, i, m))
+    }
+    if (s.units.empty())
+        return;
+    // Counting sort by the lower bone.
+    s.bucket.assign(static_cast<std::size_t>(bc) + 2, 0);
+    for (std::uint32_t u : s.units)
+        ++s.bucket[(u >> 12) + 1];
+    for (std::size_t b = 1; b < s.bucket.size(); ++b)
+        s.bucket[b] += s.bucket[b - 1];
+    s.units_sorted.resize(s.units.size());
+    for (std::uint32_t u : s.units)
+        s.units_sorted[static_cast<std::size_t>(s.bucket[u >> 12]++)] = u;
+    // bucket[lo] now ends the slice of lo.
+    std::size_t e = 0;
+    for (int i = 1; i <= bc; ++i) {
+        const std::size_t stop = static_cast<std::size_t>(s.bucket[static_cast<std::size_t>(i)]);
+        if (e == stop)
+            continue;
+        std::uint32_t* first = s.units_sorted.data() + e;
+        const std::size_t n = stop - e;
+        e = stop;
+        for (std::size_t a = 1; a < n; ++a) {
+            const std::uint32_t x = first[a];
+            std::size_t b = a;
+            for (; b > 0 && first[b - 1] > x; --b)
+                first[b] = first[b - 1];
+            first[b] = x;
+        }
+        for (std::size_t a = 0; a < n;) {
+            const std::uint32_t pair = first[a] >> 2;
+            std::uint32_t most = 0;
+            std::size_t records = 0;
+            for (; a < n && first[a] >> 2 == pair; ++a, ++records)
+                most = std::max(most, first[a] & 3u);
+            if ((most == 2 || records > 1) && reconcile_pair_fast(memo, times, i, static_cast<int>(pair & 1023u)))
                 break;
         }
     }
