@@ -28,6 +28,12 @@ struct ContentCase {
     std::vector<HelpNote> notes;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const ContentCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class HelpFileContent : public testing::TestWithParam<ContentCase> {};
 
 TEST_P(HelpFileContent, ReadsTopicsKeywordsAndNotes)
@@ -88,6 +94,11 @@ struct ErrorCase {
     QByteArray input;
     HelpError error;
 };
+
+void PrintTo(const ErrorCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class HelpFileErrors : public testing::TestWithParam<ErrorCase> {};
 

@@ -28,6 +28,12 @@ std::string Long(std::size_t n, char c = 'x')
     return std::string(n, c);
 }
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const ItemCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class GetProfileItemCases : public testing::TestWithParam<ItemCase> {};
 
 TEST_P(GetProfileItemCases, ReadsTheIndexedLine)
@@ -81,6 +87,11 @@ struct ValueCase {
     const char* key;
     std::string expected;
 };
+
+void PrintTo(const ValueCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ReadProfileStringCases : public testing::TestWithParam<ValueCase> {};
 
