@@ -163,6 +163,48 @@ struct Grid {
             link(j, c);
     }
 
+    // Writes to out the joint of every entry in the cells covering
+    // [xa, xb] x [ya, yb] whose squared distance q from (cx, cy), taken as
+    // Circle does, is below bound, and q to qs; returns the count. Branch-free
+    // over the flat entries (stale NaN entries never pass); out and qs need
+    // room for every entry and every joint.
+    std::size_t gather(double xa, double xb, double ya, double yb, float cx, float cy, double bound, int* out,
+                       double* qs) const
+    {
+        const int c0 = column(xa);
+        const int c1 = column(xb);
+        const int r0 = row(ya);
+        const int r1 = row(yb);
+        const float* xs = ex.data();
+        const float* ys = ey.data();
+        const int* ids = ej.data();
+        std::size_t n = 0;
+        for (int r = r0; r <= r1; ++r) {
+            const std::ptrdiff_t base = static_cast<std::ptrdiff_t>(r) * nx;
+            for (int e = start[static_cast<std::size_t>(base + c0)], stop = start[static_cast<std::size_t>(base + c1 + 1)]; e < stop; ++e) {
+                const float dx = cx - xs[e];
+                const float dy = cy - ys[e];
+                const double q = D(dx) * D(dx) + D(dy) * D(dy);
+                out[n] = ids[e];
+                qs[n] = q;
+                n += q < bound;
+            }
+            if (row_extra[static_cast<std::size_t>(r)] == 0)
+                continue;
+            for (int c = c0; c <= c1; ++c) {
+                for (int j = extra[static_cast<std::size_t>(base + c)]; j != 0; j = next[static_cast<std::size_t>(j)]) {
+                    const float dx = cx - joints[j].x;
+                    const float dy = cy - joints[j].y;
+                    const double q = D(dx) * D(dx) + D(dy) * D(dy);
+                    out[n] = j;
+                    qs[n] = q;
+                    n += q < bound;
+                }
+            }
+        }
+        return n;
+    }
+
     // Calls f(j, x, y) with the current position of every joint in the
     // cells covering [xa, xb] x [ya, yb] (and with NaN for stale entries).
     // Cell numbers rise with the coordinate, so every joint inside the box
@@ -217,6 +259,16 @@ struct Circle {
 
     bool inside(const TJoint& p) const { return inside(p.x, p.y); }
 
+    // q as gathered: the squared distance of (px, py).
+    bool inside(float px, float py, double q) const
+    {
+        if (q < inner2)
+            return true;
+        if (q >= outer2)
+            return false;
+        return radius > D(dst(mx - px, my - py));
+    }
+
     bool inside(float px, float py) const
     {
         const float dx = mx - px;
@@ -238,6 +290,8 @@ struct Scratch {
     std::vector<int> ends_near;
     std::vector<std::pair<std::size_t, std::int8_t>> kept;  // memo entries kept across a row fill
     std::vector<int> stamp;
+    std::vector<int> found;                   // Grid::gather output
+    std::vector<double> found_q;
     std::vector<std::uint32_t> units;         // +-1 entries of contact pairs, see unit_record
     std::vector<std::uint32_t> units_sorted;
     std::vector<int> bucket;                   // per bone: last contact bone it was near
@@ -416,6 +470,8 @@ void contact_pass_fast(Model& md, std::int32_t tick, Scratch& s)
     const bool listed = cm.rows_listed;
     s.stamp.assign(static_cast<std::size_t>(bc) + 1, 0);
     s.units.clear();
+    s.found.resize(s.grid.ex.size() + static_cast<std::size_t>(md.joint_count) + 1);
+    s.found_q.resize(s.found.size());
     for (int i = 1; i <= bc; ++i) {
         TBone& bi = md.bones[static_cast<std::size_t>(i)];
         if (!bi.contact)
@@ -436,15 +492,19 @@ void contact_pass_fast(Model& md, std::int32_t tick, Scratch& s)
         if (radius > 0 && std::isfinite(mx) && std::isfinite(my)) {
             const double gx = radius + slack(mx, radius);
             const double gy = radius + slack(my, radius);
-            s.grid.visit(mx - gx, mx + gx, my - gy, my + gy, [&](int j, float px, float py) {
-                if (!circle.inside(px, py) || j == ja || j == jb)
-                    return;
+            const std::size_t found = s.grid.gather(mx - gx, mx + gx, my - gy, my + gy, mx, my, circle.outer2,
+                                                    s.found.data(), s.found_q.data());
+            for (std::size_t f = 0; f < found; ++f) {
+                const int j = s.found[f];
+                const TJoint& p = md.joints[static_cast<std::size_t>(j)];
+                if (j == ja || j == jb || !circle.inside(p.x, p.y, s.found_q[f]))
+                    continue;
                 for_each_end(s, j, md.joint_count, [&](int code) {
                     const int m = code >> 1;
                     if (m != i && !shares_joint(bi, md.bones[static_cast<std::size_t>(m)]))
                         s.ends_near.push_back(code);
                 });
-            });
+            }
         }
         sort_small(s.ends_near);
         for (int code : s.ends_near)
@@ -484,19 +544,23 @@ void contact_pass_fast(Model& md, std::int32_t tick, Scratch& s)
         row_list.assign(s.pairs.begin(), s.pairs.end());
 
         Frame frame;
+        bool pushed = false;
         for (std::size_t e = 0; e < s.ends_near.size();) {
             const int m = s.ends_near[e] >> 1;
             const TBone& bm = md.bones[static_cast<std::size_t>(m)];
-            // Both ends are measured before either is answered.
-            const bool in[3] = {false, circle.inside(md.joints[static_cast<std::size_t>(bm.joint[1])]),
-                                circle.inside(md.joints[static_cast<std::size_t>(bm.joint[2])])};
             bool near[3] = {false, false, false};
             for (; e < s.ends_near.size() && (s.ends_near[e] >> 1) == m; ++e)
                 near[(s.ends_near[e] & 1) + 1] = true;
+            // Both ends are measured before either is answered; until a push
+            // the gathered answer stands.
+            const bool in[3] = {false,
+                                near[1] && (!pushed || circle.inside(md.joints[static_cast<std::size_t>(bm.joint[1])])),
+                                near[2] && (!pushed || circle.inside(md.joints[static_cast<std::size_t>(bm.joint[2])]))};
             for (int k = 1; k <= 2; ++k) {
                 const std::size_t at = ContactMemory::at(i, m, k);
-                if (near[k] && in[k]) {
+                if (in[k]) {
                     if (kousa2_fast(md, memo[at], times[at], i, bm.joint[k], tick, frame)) {
+                        pushed = true;
                         s.grid.moved(bm.joint[k]);
                         s.grid.moved(ja);
                         s.grid.moved(jb);
