@@ -11,8 +11,11 @@ namespace zolt {
 void TForm1::exe_exe_click()
 {
     set_run_menus();
-    execute(model);  // may drop torques; their deletion redraws as the torque command does
-    draw1(false);
+    const int torques_before = model.torque_count;
+    execute(model);
+    // Dropped torques redraw as the torque command does.
+    if (model.torque_count != torques_before)
+        draw1(false);
     saved_client = client_size();
     DXTimer1.SetEnabled(true);
 }
