@@ -16,6 +16,16 @@ float distance(float x1, float y1, float x2, float y2)
     return std::sqrt(dx * dx + dy * dy);
 }
 
+// Distances of a press from a bone's two ends, and the bone's length.
+struct Reach {
+    float d1, d2, len;
+};
+
+Reach reach(const TBone& b, float x, float y)
+{
+    return {distance(b.x[1], b.y[1], x, y), distance(b.x[2], b.y[2], x, y), distance(b.x[1], b.y[1], b.x[2], b.y[2])};
+}
+
 }  // namespace
 
 void TForm1::form1_mouse_down(Qt::MouseButton button, int X, int Y, QPoint screen_pos)
@@ -47,9 +57,8 @@ void TForm1::form1_mouse_down(Qt::MouseButton button, int X, int Y, QPoint scree
         for (int i = 1; i <= model.bone_count; ++i) {
             sel.hit_bone = i;
             const TBone& b = model.bones[std::size_t(i)];
-            const float d1 = distance(b.x[1], b.y[1], fx, fy);
-            const float d2 = distance(b.x[2], b.y[2], fx, fy);
-            drag_len = distance(b.x[1], b.y[1], b.x[2], b.y[2]);
+            const auto [d1, d2, len] = reach(b, fx, fy);
+            drag_len = len;
             drag_angle = std::atan2(b.y[1] - b.y[2], b.x[1] - b.x[2]);
             drag_d1 = d1;
             if (d1 < meet_distance) {
@@ -88,9 +97,7 @@ void TForm1::form1_mouse_down(Qt::MouseButton button, int X, int Y, QPoint scree
     for (int i = 1; i <= model.bone_count; ++i) {
         sel.hit_bone = i;
         const TBone& b = model.bones[std::size_t(i)];
-        const float d1 = distance(b.x[1], b.y[1], fx, fy);
-        const float d2 = distance(b.x[2], b.y[2], fx, fy);
-        const float len = distance(b.x[1], b.y[1], b.x[2], b.y[2]);
+        const auto [d1, d2, len] = reach(b, fx, fy);
         if (d1 < meet_distance || d2 < meet_distance) {
             sel.hit_end = d1 < meet_distance ? 1 : 2;
             hinge_stay->setChecked(b.fixed[sel.hit_end]);
