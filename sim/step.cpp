@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -290,6 +291,8 @@ struct Scratch {
     std::vector<int> ends_near;
     std::vector<std::pair<std::size_t, std::int8_t>> kept;  // memo entries kept across a row fill
     std::vector<int> stamp;
+    std::vector<char> dirty;                  // per joint: moved by the end repulsion
+    std::vector<int> noted;
     std::vector<int> found;                   // Grid::gather output
     std::vector<double> found_q;
     std::vector<std::uint32_t> units;         // +-1 entries of contact pairs, see unit_record
@@ -681,10 +684,59 @@ void consistency_pass_fast(Model& md, Scratch& s, bool sharers_untouched)
     }
 }
 
-void repel_ends_fast(Model& md, Scratch& s)
+// Joint pairs that a push can touch: |dx| < 5 and |dy| < 5, since a float
+// distance is never below either coordinate difference. Found once on a fresh
+// grid (cells are wider than 5, so neighbouring cells suffice). A pair of
+// unmoved joints keeps its answer; a joint that moved is looked up on the
+// grid at its own turn, and where it lands it is noted for the joints below it
+// that come before it.
+void repel_ends_fast(Model& md, Scratch& s, const StepInput& in)
 {
     const int jc = md.joint_count;
     TJoint* joints = md.joints.data();
+    Grid& g = s.grid;
+    g.build(joints, jc, in.W, in.H);
+    auto close = [](float ax, float ay, float bx, float by) {
+        return std::fabs(ax - bx) < 5.0f && std::fabs(ay - by) < 5.0f;
+    };
+    s.pairs.clear();  // keys i * 1024 + m, i < m
+    for (int r = 0; r < g.ny; ++r) {
+        for (int c = 0; c < g.nx; ++c) {
+            const std::size_t cell = static_cast<std::size_t>(r) * static_cast<std::size_t>(g.nx) + static_cast<std::size_t>(c);
+            const int a = g.start[cell];
+            const int b = g.start[cell + 1];
+            if (a == b)
+                continue;
+            const int same_row_end = g.start[c + 1 < g.nx ? cell + 2 : cell + 1];
+            int below_begin = 0;
+            int below_end = 0;
+            if (r + 1 < g.ny) {
+                const std::size_t below = cell + static_cast<std::size_t>(g.nx);
+                below_begin = g.start[c > 0 ? below - 1 : below];
+                below_end = g.start[c + 1 < g.nx ? below + 2 : below + 1];
+            }
+            for (int e = a; e < b; ++e) {
+                const float x = g.ex[static_cast<std::size_t>(e)];
+                const float y = g.ey[static_cast<std::size_t>(e)];
+                const int j = g.ej[static_cast<std::size_t>(e)];
+                auto test = [&](int f) {
+                    if (close(x, y, g.ex[static_cast<std::size_t>(f)], g.ey[static_cast<std::size_t>(f)])) {
+                        const int k = g.ej[static_cast<std::size_t>(f)];
+                        s.pairs.push_back(std::min(j, k) * 1024 + std::max(j, k));
+                    }
+                };
+                for (int f = e + 1; f < same_row_end; ++f)
+                    test(f);
+                for (int f = below_begin; f < below_end; ++f)
+                    test(f);
+            }
+        }
+    }
+    std::sort(s.pairs.begin(), s.pairs.end());
+    s.dirty.assign(static_cast<std::size_t>(jc) + 1, 0);
+    s.noted.clear();  // min-heap of keys y * 1024 + x: moved x now near y
+    bool any_dirty = false;
+
     auto gather = [&](int i, int after) {
         s.near.clear();
         const TJoint& a = joints[i];
@@ -692,16 +744,49 @@ void repel_ends_fast(Model& md, Scratch& s)
             return;
         const double gx = 5.0 + slack(a.x, 5.0);
         const double gy = 5.0 + slack(a.y, 5.0);
-        s.grid.visit(a.x - gx, a.x + gx, a.y - gy, a.y + gy, [&](int m, float mx, float my) {
-            // A float distance is never below either coordinate difference.
-            if (std::fabs(a.x - mx) < 5.0f && std::fabs(a.y - my) < 5.0f && m > after)
+        g.visit(a.x - gx, a.x + gx, a.y - gy, a.y + gy, [&](int m, float mx, float my) {
+            if (m > after && close(a.x, a.y, mx, my))
                 s.near.push_back(m);
         });
         sort_small(s.near);
     };
+    // x moved during the turn of i: joints i < y < x now near it meet it at their turn.
+    auto note = [&](int i, int x) {
+        const TJoint& a = joints[x];
+        if (!std::isfinite(a.x) || !std::isfinite(a.y))
+            return;
+        const double gx = 5.0 + slack(a.x, 5.0);
+        const double gy = 5.0 + slack(a.y, 5.0);
+        g.visit(a.x - gx, a.x + gx, a.y - gy, a.y + gy, [&](int y, float yx, float yy) {
+            if (y > i && y < x && close(a.x, a.y, yx, yy)) {
+                s.noted.push_back(y * 1024 + x);
+                std::push_heap(s.noted.begin(), s.noted.end(), std::greater<>());
+            }
+        });
+    };
+
+    std::size_t p = 0;
     for (int i = 1; i <= jc; ++i) {
+        if (!any_dirty) {
+            if (p == s.pairs.size())
+                break;
+            i = s.pairs[p] >> 10;  // nothing moved: only listed pairs can push
+        }
+        s.near.clear();
+        for (; p < s.pairs.size() && (s.pairs[p] >> 10) == i; ++p)
+            s.near.push_back(s.pairs[p] & 1023);
+        while (!s.noted.empty() && (s.noted.front() >> 10) == i) {
+            s.near.push_back(s.noted.front() & 1023);
+            std::pop_heap(s.noted.begin(), s.noted.end(), std::greater<>());
+            s.noted.pop_back();
+        }
+        if (s.dirty[static_cast<std::size_t>(i)]) {
+            gather(i, i);
+        } else {
+            sort_small(s.near);
+            s.near.erase(std::unique(s.near.begin(), s.near.end()), s.near.end());
+        }
         TJoint& a = joints[i];
-        gather(i, i);
         for (std::size_t e = 0; e < s.near.size(); ++e) {
             const int m = s.near[e];
             TJoint& b = joints[m];
@@ -714,8 +799,12 @@ void repel_ends_fast(Model& md, Scratch& s)
                 a.y = static_cast<float>(D(a.y) + D(dy) / d2 * 10.0);
                 b.x = static_cast<float>(D(b.x) - D(dx) / d2 * 10.0);
                 b.y = static_cast<float>(D(b.y) - D(dy) / d2 * 10.0);
-                s.grid.moved(i);
-                s.grid.moved(m);
+                g.moved(i);
+                g.moved(m);
+                s.dirty[static_cast<std::size_t>(i)] = 1;
+                s.dirty[static_cast<std::size_t>(m)] = 1;
+                any_dirty = true;
+                note(i, m);
                 gather(i, m);  // i moved: look again around its new place
                 e = static_cast<std::size_t>(-1);
             }
@@ -745,7 +834,7 @@ void step(Model& md, const StepInput& in)
     contact_pass_fast(md, in.tick, s);
     consistency_pass_fast(md, s, untouched);
     if (md.settings.edge_bounce)
-        repel_ends_fast(md, s);
+        repel_ends_fast(md, s, in);
 }
 
 }  // namespace zolt
