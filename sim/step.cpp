@@ -699,37 +699,57 @@ void repel_ends_fast(Model& md, Scratch& s, const StepInput& in)
     auto close = [](float ax, float ay, float bx, float by) {
         return std::fabs(ax - bx) < 5.0f && std::fabs(ay - by) < 5.0f;
     };
-    s.pairs.clear();  // keys i * 1024 + m, i < m
+    // Sort each row's entries by x; a column never falls as x rises, so
+    // every cell keeps its slice of the row.
     for (int r = 0; r < g.ny; ++r) {
-        for (int c = 0; c < g.nx; ++c) {
-            const std::size_t cell = static_cast<std::size_t>(r) * static_cast<std::size_t>(g.nx) + static_cast<std::size_t>(c);
-            const int a = g.start[cell];
-            const int b = g.start[cell + 1];
-            if (a == b)
+        const int lo = g.start[static_cast<std::size_t>(r) * static_cast<std::size_t>(g.nx)];
+        const int hi = g.start[static_cast<std::size_t>(r + 1) * static_cast<std::size_t>(g.nx)];
+        for (int e = lo + 1; e < hi; ++e) {
+            const float x = g.ex[static_cast<std::size_t>(e)];
+            if (!(x < g.ex[static_cast<std::size_t>(e - 1)]))
                 continue;
-            const int same_row_end = g.start[c + 1 < g.nx ? cell + 2 : cell + 1];
-            int below_begin = 0;
-            int below_end = 0;
-            if (r + 1 < g.ny) {
-                const std::size_t below = cell + static_cast<std::size_t>(g.nx);
-                below_begin = g.start[c > 0 ? below - 1 : below];
-                below_end = g.start[c + 1 < g.nx ? below + 2 : below + 1];
+            const float y = g.ey[static_cast<std::size_t>(e)];
+            const int j = g.ej[static_cast<std::size_t>(e)];
+            int f = e;
+            for (; f > lo && x < g.ex[static_cast<std::size_t>(f - 1)]; --f) {
+                g.ex[static_cast<std::size_t>(f)] = g.ex[static_cast<std::size_t>(f - 1)];
+                g.ey[static_cast<std::size_t>(f)] = g.ey[static_cast<std::size_t>(f - 1)];
+                g.ej[static_cast<std::size_t>(f)] = g.ej[static_cast<std::size_t>(f - 1)];
+                g.pos[static_cast<std::size_t>(g.ej[static_cast<std::size_t>(f)])] = f;
             }
-            for (int e = a; e < b; ++e) {
-                const float x = g.ex[static_cast<std::size_t>(e)];
-                const float y = g.ey[static_cast<std::size_t>(e)];
-                const int j = g.ej[static_cast<std::size_t>(e)];
-                auto test = [&](int f) {
-                    if (close(x, y, g.ex[static_cast<std::size_t>(f)], g.ey[static_cast<std::size_t>(f)])) {
-                        const int k = g.ej[static_cast<std::size_t>(f)];
-                        s.pairs.push_back(std::min(j, k) * 1024 + std::max(j, k));
-                    }
-                };
-                for (int f = e + 1; f < same_row_end; ++f)
-                    test(f);
-                for (int f = below_begin; f < below_end; ++f)
-                    test(f);
-            }
+            g.ex[static_cast<std::size_t>(f)] = x;
+            g.ey[static_cast<std::size_t>(f)] = y;
+            g.ej[static_cast<std::size_t>(f)] = j;
+            g.pos[static_cast<std::size_t>(j)] = f;
+        }
+    }
+    // Rows are taller than 5: a close pair lies in one row or two neighbouring
+    // ones. Within sorted x, a float difference reaching 5 only grows further on.
+    s.pairs.clear();  // keys i * 1024 + m, i < m
+    const float* xs = g.ex.data();
+    const float* ys = g.ey.data();
+    const int* ids = g.ej.data();
+    for (int r = 0; r < g.ny; ++r) {
+        const int lo = g.start[static_cast<std::size_t>(r) * static_cast<std::size_t>(g.nx)];
+        const int hi = g.start[static_cast<std::size_t>(r + 1) * static_cast<std::size_t>(g.nx)];
+        const int next_hi = r + 1 < g.ny ? g.start[static_cast<std::size_t>(r + 2) * static_cast<std::size_t>(g.nx)] : hi;
+        int below = hi;
+        for (int e = lo; e < hi; ++e) {
+            const float x = xs[e];
+            const float y = ys[e];
+            const int j = ids[e];
+            auto test = [&](int f) {
+                if (std::fabs(y - ys[f]) < 5.0f) {
+                    const int k = ids[f];
+                    s.pairs.push_back(std::min(j, k) * 1024 + std::max(j, k));
+                }
+            };
+            for (int f = e + 1; f < hi && xs[f] - x < 5.0f; ++f)
+                test(f);
+            while (below < next_hi && x - xs[below] >= 5.0f)
+                ++below;
+            for (int f = below; f < next_hi && xs[f] - x < 5.0f; ++f)
+                test(f);
         }
     }
     std::sort(s.pairs.begin(), s.pairs.end());
