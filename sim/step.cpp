@@ -19,7 +19,8 @@ namespace zolt {
 
 namespace {
 
-constexpr double cell_size = 16.0;
+constexpr double contact_cell = 32.0;  // for circles up to a few tens of pixels
+constexpr double repel_cell = 16.0;    // at least the repulsion reach of 5
 constexpr double grid_margin = 256.0;
 constexpr int max_cells_per_axis = 1024;
 constexpr int small_model_bones = 48;
@@ -30,6 +31,7 @@ constexpr int small_model_bones = 48;
 // linked list of its new cell.
 struct Grid {
     double x0 = 0, y0 = 0;
+    double cell_size = 16.0, inv_cell = 1.0 / 16.0;
     int nx = 1, ny = 1;
     const TJoint* joints = nullptr;
     std::vector<int> start;      // per cell: first flat entry; one extra at the end
@@ -41,8 +43,10 @@ struct Grid {
     std::vector<int> row_extra;  // per row: joints moved in
     std::vector<int> next, prev; // per joint, for the moved-in lists
 
-    void build(const TJoint* js, int joint_count, int W, int H)
+    void build(const TJoint* js, int joint_count, int W, int H, double size)
     {
+        cell_size = size;
+        inv_cell = 1.0 / size;
         joints = js;
         // Cover the joints, within a margin around the window.
         double lx = W + grid_margin, hx = -grid_margin, ly = H + grid_margin, hy = -grid_margin;
@@ -102,9 +106,10 @@ struct Grid {
         start[0] = 0;
     }
 
-    // Truncation after clamping to >= 0 is floor; 1/cell_size is exact.
-    int column(double x) const { return static_cast<int>(std::clamp((x - x0) * (1.0 / cell_size), 0.0, nx - 1.0)); }
-    int row(double y) const { return static_cast<int>(std::clamp((y - y0) * (1.0 / cell_size), 0.0, ny - 1.0)); }
+    // Truncation after clamping to >= 0 is floor. Both never fall as their
+    // argument rises, which is all a box query needs.
+    int column(double x) const { return static_cast<int>(std::clamp((x - x0) * inv_cell, 0.0, nx - 1.0)); }
+    int row(double y) const { return static_cast<int>(std::clamp((y - y0) * inv_cell, 0.0, ny - 1.0)); }
 
     int cell_of(const TJoint& j) const
     {
@@ -287,10 +292,12 @@ struct Scratch {
     Grid grid;
     std::vector<int> end_start;   // per joint: its ends in `ends` (code 2m + k - 1, rising)
     std::vector<int> ends;
+    std::vector<int> end_other;   // per entry of `ends`: the joint at the bone's other end
     std::vector<int> joints_near;
     std::vector<int> ends_near;
     std::vector<std::pair<std::size_t, std::int8_t>> kept;  // memo entries kept across a row fill
     std::vector<int> stamp;
+    std::vector<int> pushed_ends;             // joints a contact bone pushed this turn
     std::vector<char> dirty;                  // per joint: moved by the end repulsion
     std::vector<int> noted;
     std::vector<int> found;                   // Grid::gather output
@@ -348,23 +355,22 @@ void index_ends(const Model& md, Scratch& s)
     for (std::size_t j = 1; j < n; ++j)
         s.end_start[j] += s.end_start[j - 1];
     s.ends.resize(static_cast<std::size_t>(s.end_start[n - 1]));
+    s.end_other.resize(s.ends.size());
     std::vector<int>& fill = s.near;
     fill.assign(s.end_start.begin(), s.end_start.end());
     for (int m = 1; m <= md.bone_count; ++m)
         for (int k = 1; k <= 2; ++k)
             if (const int j = md.bones[static_cast<std::size_t>(m)].joint[k]; valid(j))
-                s.ends[static_cast<std::size_t>(fill[static_cast<std::size_t>(j)]++)] = 2 * m + k - 1;
+            {
+                const std::size_t e = static_cast<std::size_t>(fill[static_cast<std::size_t>(j)]++);
+                s.ends[e] = 2 * m + k - 1;
+                s.end_other[e] = md.bones[static_cast<std::size_t>(m)].joint[3 - k];
+            }
 }
 
 void build_grid(const Model& md, Scratch& s, const StepInput& in)
 {
-    s.grid.build(md.joints.data(), md.joint_count, in.W, in.H);
-}
-
-bool shares_joint(const TBone& a, const TBone& b)
-{
-    return b.joint[1] == a.joint[1] || b.joint[1] == a.joint[2] || b.joint[2] == a.joint[1] ||
-           b.joint[2] == a.joint[2];
+    s.grid.build(md.joints.data(), md.joint_count, in.W, in.H, contact_cell);
 }
 
 // The direction of a contact bone as kousa2 computes it, kept while its ends
@@ -502,11 +508,15 @@ void contact_pass_fast(Model& md, std::int32_t tick, Scratch& s)
                 const TJoint& p = md.joints[static_cast<std::size_t>(j)];
                 if (j == ja || j == jb || !circle.inside(p.x, p.y, s.found_q[f]))
                     continue;
-                for_each_end(s, j, md.joint_count, [&](int code) {
-                    const int m = code >> 1;
-                    if (m != i && !shares_joint(bi, md.bones[static_cast<std::size_t>(m)]))
+                if (j < 1 || j > md.joint_count)
+                    continue;
+                // j is neither of i's joints, so m shares one only through its other end.
+                for (int e = s.end_start[static_cast<std::size_t>(j)]; e < s.end_start[static_cast<std::size_t>(j) + 1]; ++e) {
+                    const int other = s.end_other[static_cast<std::size_t>(e)];
+                    const int code = s.ends[static_cast<std::size_t>(e)];
+                    if ((code >> 1) != i && other != ja && other != jb)
                         s.ends_near.push_back(code);
-                });
+                }
             }
         }
         sort_small(s.ends_near);
@@ -548,6 +558,7 @@ void contact_pass_fast(Model& md, std::int32_t tick, Scratch& s)
 
         Frame frame;
         bool pushed = false;
+        s.pushed_ends.clear();
         for (std::size_t e = 0; e < s.ends_near.size();) {
             const int m = s.ends_near[e] >> 1;
             const TBone& bm = md.bones[static_cast<std::size_t>(m)];
@@ -564,9 +575,7 @@ void contact_pass_fast(Model& md, std::int32_t tick, Scratch& s)
                 if (in[k]) {
                     if (kousa2_fast(md, memo[at], times[at], i, bm.joint[k], tick, frame)) {
                         pushed = true;
-                        s.grid.moved(bm.joint[k]);
-                        s.grid.moved(ja);
-                        s.grid.moved(jb);
+                        s.pushed_ends.push_back(bm.joint[k]);
                     }
                 } else {
                     memo[at] = 2;
@@ -579,6 +588,13 @@ void contact_pass_fast(Model& md, std::int32_t tick, Scratch& s)
                 if (const int ci = unit_entries(memo, ContactMemory::at(i, m, 1)); ci > 0 && md.bones[static_cast<std::size_t>(m)].contact)
                     s.units.push_back(unit_record(i, m, ci));
             }
+        }
+        // The grid is next read for the following bone.
+        if (pushed) {
+            for (int j : s.pushed_ends)
+                s.grid.moved(j);
+            s.grid.moved(ja);
+            s.grid.moved(jb);
         }
     }
     cm.rows_listed = true;
@@ -695,7 +711,7 @@ void repel_ends_fast(Model& md, Scratch& s, const StepInput& in)
     const int jc = md.joint_count;
     TJoint* joints = md.joints.data();
     Grid& g = s.grid;
-    g.build(joints, jc, in.W, in.H);
+    g.build(joints, jc, in.W, in.H, repel_cell);
     auto close = [](float ax, float ay, float bx, float by) {
         return std::fabs(ax - bx) < 5.0f && std::fabs(ay - by) < 5.0f;
     };
