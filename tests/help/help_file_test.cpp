@@ -194,7 +194,8 @@ TEST(HelpFileIndex, SortsKeywordsAndListsASharedKeywordOncePerTopic)
 TEST(HelpFileHostile, RandomBytesNeverBreakTheReader)
 {
     std::mt19937 random(20240601);
-    const QByteArray alphabet("=%;\n\r\t ab\xE5\xAE\x9F\xEF\xBB\xBF\x00\xFF#", 20);
+    static constexpr char letters[] = "=%;\n\r\t ab\xE5\xAE\x9F\xEF\xBB\xBF\x00\xFF#";
+    const QByteArray alphabet(letters, sizeof letters - 1);  // the inner NUL included
     for (int round = 0; round < 300; ++round) {
         QByteArray bytes = round % 3 == 0 ? QByteArray() : QByteArray("%zolt-help 1\n");
         const int length = static_cast<int>(random() % 2000);
