@@ -297,6 +297,7 @@ struct Scratch {
     std::vector<int> ends_near;
     std::vector<std::pair<std::size_t, std::int8_t>> kept;  // memo entries kept across a row fill
     std::vector<int> stamp;
+    std::vector<int> order, wave, joint_wave, wave_start;  // constraint order
     std::vector<int> pushed_ends;             // joints a contact bone pushed this turn
     std::vector<char> dirty;                  // per joint: moved by the end repulsion
     std::vector<int> noted;
@@ -315,11 +316,47 @@ Scratch& scratch()
     return s;
 }
 
-void constrain_lengths_fast(Model& md)
+// Bones that share no joint commute: each reads and writes only its own two
+// joints. Ordering a pass by wave (one more than the latest wave that touched
+// either joint) keeps every pair sharing a joint in bone order, and puts
+// independent bones side by side where their long divisions and roots overlap.
+void order_bones(const Model& md, Scratch& s)
 {
+    const int bc = md.bone_count;
+    s.order.resize(static_cast<std::size_t>(bc));
+    s.wave.resize(static_cast<std::size_t>(bc) + 1);
+    s.joint_wave.assign(joint_slots + 1, 0);
+    int waves = 0;
+    for (int b = 1; b <= bc; ++b) {
+        const TBone& bone = md.bones[static_cast<std::size_t>(b)];
+        const int j1 = bone.joint[1];
+        const int j2 = bone.joint[2];
+        if (j1 < 0 || j1 > joint_slots || j2 < 0 || j2 > joint_slots) {
+            for (int c = 1; c <= bc; ++c)
+                s.order[static_cast<std::size_t>(c - 1)] = c;
+            return;
+        }
+        const int w = std::max(s.joint_wave[static_cast<std::size_t>(j1)], s.joint_wave[static_cast<std::size_t>(j2)]) + 1;
+        s.wave[static_cast<std::size_t>(b)] = w;
+        s.joint_wave[static_cast<std::size_t>(j1)] = w;
+        s.joint_wave[static_cast<std::size_t>(j2)] = w;
+        waves = std::max(waves, w);
+    }
+    s.wave_start.assign(static_cast<std::size_t>(waves) + 2, 0);
+    for (int b = 1; b <= bc; ++b)
+        ++s.wave_start[static_cast<std::size_t>(s.wave[static_cast<std::size_t>(b)]) + 1];
+    for (std::size_t w = 1; w < s.wave_start.size(); ++w)
+        s.wave_start[w] += s.wave_start[w - 1];
+    for (int b = 1; b <= bc; ++b)
+        s.order[static_cast<std::size_t>(s.wave_start[static_cast<std::size_t>(s.wave[static_cast<std::size_t>(b)])]++)] = b;
+}
+
+void constrain_lengths_fast(Model& md, Scratch& s)
+{
+    order_bones(md, s);
     TJoint* joints = md.joints.data();
     for (int pass = 0; pass < 5; ++pass) {
-        for (int b = 1; b <= md.bone_count; ++b) {
+        for (const int b : s.order) {
             TBone& bone = md.bones[static_cast<std::size_t>(b)];
             TJoint& a = joints[bone.joint[1]];
             TJoint& c = joints[bone.joint[2]];
@@ -852,7 +889,8 @@ void repel_ends_fast(Model& md, Scratch& s, const StepInput& in)
 
 void step(Model& md, const StepInput& in)
 {
-    constrain_lengths_fast(md);
+    Scratch& s = scratch();
+    constrain_lengths_fast(md, s);
     apply_torques(md);
     move_joints(md, in);
     if (md.bone_count <= small_model_bones) {
@@ -863,7 +901,6 @@ void step(Model& md, const StepInput& in)
             repel_ends(md);
         return;
     }
-    Scratch& s = scratch();
     index_ends(md, s);
     build_grid(md, s, in);
     const bool untouched = md.contact_memory->sharers_clean;
