@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -20,6 +21,8 @@ struct Options {
     int client_w, client_h;
     bool grab;
     bool scribble = false;
+    float contact_share = 0.6f;
+    bool hubs = false;  // fans of bones meeting at one joint
 };
 
 Model random_scene(const Options& o, std::uint32_t seed)
@@ -41,11 +44,19 @@ Model random_scene(const Options& o, std::uint32_t seed)
         }
         const float nx = static_cast<float>(static_cast<int>(x + rnd(-40, 40)));
         const float ny = static_cast<float>(static_cast<int>(y + rnd(-40, 40)));
-        test::add_bone(m, {x, y, nx, ny, rnd(0, 1) < 0.05f, false, rnd(0, 1) < 0.6f});
+        test::add_bone(m, {x, y, nx, ny, rnd(0, 1) < 0.05f, false, rnd(0, 1) < o.contact_share});
         if (b % 3 != 1 && m.torque_count < 249)
             test::add_torque(m, b - 1, 2, b, 1, static_cast<int>(rnd(-5, 5.99f)));
         x = nx;
         y = ny;
+    }
+    if (o.hubs) {
+        for (int h = 0; h < 3; ++h) {
+            const float cx = rnd(20, static_cast<float>(o.client_w) - 20);
+            const float cy = rnd(20, static_cast<float>(o.client_h) - 20);
+            for (int spoke = 0; spoke < 8; ++spoke)
+                test::add_bone(m, {cx, cy, cx + rnd(-30, 30), cy + rnd(-30, 30), false, false, true});
+        }
     }
     // A few short bones and coincident ends for the repulsion.
     test::add_bone(m, {50, 50, 52, 51});
@@ -112,6 +123,41 @@ TEST(StepEquivalence, PrunedStepMatchesThePlainLoopsBitForBit)
                 ASSERT_TRUE(same(fast, plain)) << o.name << ", seed " << seed << ", step " << n;
             }
         }
+    }
+}
+
+// Every bone a contact bone, packed tight, with fans sharing joints: many
+// entries known at once, and the consistency pass flips some every step.
+TEST(StepEquivalence, DenseContactCrowdWithFlipsMatchesThePlainLoops)
+{
+    const Options o{"dense contact crowd", 110, false, true, 5, 220, 160, false, false, 1.0f, true};
+    for (std::uint32_t seed : {4u, 5u}) {
+        Model fast = random_scene(o, seed);
+        Model plain = fast;
+        StepInput in = StepInput::for_client(o.client_w, o.client_h);
+        int flips = 0;
+        int most_known = 0;
+        for (int n = 1; n <= 200; ++n) {
+            in.tick = n / 4;
+            step(fast, in);
+            // The plain step phase by phase, to see what the consistency pass does.
+            constrain_lengths(plain);
+            apply_torques(plain);
+            move_joints(plain, in);
+            contact_pass(plain, in.tick);
+            const auto before = plain.contact_memory->memo;
+            consistency_pass(plain);
+            int known = 0;
+            for (std::size_t e = 0; e < before.size(); ++e) {
+                flips += before[e] != plain.contact_memory->memo[e];
+                known += before[e] == 1 || before[e] == -1;
+            }
+            most_known = std::max(most_known, known);
+            repel_ends(plain);
+            ASSERT_TRUE(same(fast, plain)) << "seed " << seed << ", step " << n;
+        }
+        EXPECT_GT(flips, 1000) << "seed " << seed;
+        EXPECT_GT(most_known, 1000) << "seed " << seed;
     }
 }
 
