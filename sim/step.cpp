@@ -76,34 +76,33 @@ struct Grid {
         cell.resize(n);
         next.resize(n);
         prev.resize(n);
+        // Counts into start[c], summed to cell ends, then filled downwards so
+        // each start[c] ends at its cell's first entry, joints rising within.
         for (int j = 1; j <= joint_count; ++j) {
             const int c = cell_of(js[j]);
             cell[static_cast<std::size_t>(j)] = c;
             if (c >= 0)
-                ++start[static_cast<std::size_t>(c) + 1];
+                ++start[static_cast<std::size_t>(c)];
         }
-        for (std::size_t c = 1; c <= cells; ++c)
+        for (std::size_t c = 1; c < cells; ++c)
             start[c] += start[c - 1];
-        const std::size_t used = static_cast<std::size_t>(start[cells]);
+        const std::size_t used = static_cast<std::size_t>(start[cells - 1]);
+        start[cells] = static_cast<int>(used);
         ex.resize(used);
         ey.resize(used);
         ej.resize(used);
-        for (int j = 1; j <= joint_count; ++j) {
+        for (int j = joint_count; j >= 1; --j) {
             const int c = cell[static_cast<std::size_t>(j)];
             if (c < 0) {
                 pos[static_cast<std::size_t>(j)] = -1;
                 continue;
             }
-            const int e = start[static_cast<std::size_t>(c)]++;
+            const int e = --start[static_cast<std::size_t>(c)];
             ex[static_cast<std::size_t>(e)] = js[j].x;
             ey[static_cast<std::size_t>(e)] = js[j].y;
             ej[static_cast<std::size_t>(e)] = j;
             pos[static_cast<std::size_t>(j)] = e;
         }
-        // The fill advanced every start by its count: shift back.
-        for (std::size_t c = cells; c > 0; --c)
-            start[c] = start[c - 1];
-        start[0] = 0;
     }
 
     // Truncation after clamping to >= 0 is floor. Both never fall as their
@@ -483,8 +482,10 @@ std::uint32_t unit_record(int row, int other, int count)
 }
 
 // The lists sorted here hold a handful of numbers.
-void sort_small(std::vector<int>& v)
+inline void sort_small(std::vector<int>& v)
 {
+    if (v.size() < 2)
+        return;
     if (v.size() > 32) {
         std::sort(v.begin(), v.end());
         return;
@@ -855,7 +856,7 @@ void repel_ends_fast(Model& md, Scratch& s, const StepInput& in)
         }
         if (s.dirty[static_cast<std::size_t>(i)]) {
             gather(i, i);
-        } else {
+        } else if (s.near.size() > 1) {
             sort_small(s.near);
             s.near.erase(std::unique(s.near.begin(), s.near.end()), s.near.end());
         }
