@@ -533,6 +533,23 @@ void contact_pass_fast(Model& md, std::int32_t tick, Scratch& s)
         const double radius = D(bi.len) * 0.5;
         const Circle circle(mx, my, radius);
 
+        // The direction kousa2 takes first, from the same ends (nothing moves
+        // them before): its length is bi.len, the root of the same squares.
+        // Computed here, its divisions overlap the gathering below.
+        Frame frame;
+        frame.u.x = b.x - a.x;
+        frame.u.y = b.y - a.y;
+        if (bi.len == 0.0f) {
+            frame.u.len = 1.0f;
+        } else {
+            frame.u.len = bi.len;
+            frame.u.ux = frame.u.x / bi.len;
+            frame.u.uy = frame.u.y / bi.len;
+            frame.nux = -frame.u.uy;
+            frame.nuy = frame.u.ux;
+        }
+        frame.valid = true;
+
         // Ends inside now. A joint moves only when it is inside, so no other
         // end can be inside at its turn.
         s.ends_near.clear();
@@ -594,7 +611,6 @@ void contact_pass_fast(Model& md, std::int32_t tick, Scratch& s)
         }
         row_list.assign(s.pairs.begin(), s.pairs.end());
 
-        Frame frame;
         bool pushed = false;
         s.pushed_ends.clear();
         for (std::size_t e = 0; e < s.ends_near.size();) {
