@@ -4,7 +4,12 @@
 //   near enough (a float distance is never below either coordinate difference);
 // - the grid follows every joint a contact or a push moves, and a joint only
 //   moves when it was near, so the sets gathered up front stay complete;
-// - the consistency rules need a +-1 entry, so only pairs with one are tested.
+// - the consistency rules need a product of +-1 entries, so only pairs whose
+//   noted entries can form one are tested;
+// - end repulsion starts from the close pairs of one sweep and looks again
+//   only around joints it moved;
+// - length constraints run in waves of bones sharing no joint, which keeps
+//   every joint's sequence of corrections.
 #include "sim/step.h"
 #include "sim/vec.h"
 
@@ -292,19 +297,18 @@ struct Scratch {
     std::vector<int> end_start;   // per joint: its ends in `ends` (code 2m + k - 1, rising)
     std::vector<int> ends;
     std::vector<int> end_other;   // per entry of `ends`: the joint at the bone's other end
-    std::vector<int> joints_near;
     std::vector<int> ends_near;
     std::vector<std::pair<std::size_t, std::int8_t>> kept;  // memo entries kept across a row fill
-    std::vector<int> stamp;
+    std::vector<int> stamp;                   // per bone: last contact bone it was near
     std::vector<int> order, wave, joint_wave, wave_start;  // constraint order
     std::vector<int> pushed_ends;             // joints a contact bone pushed this turn
     std::vector<char> dirty;                  // per joint: moved by the end repulsion
-    std::vector<int> noted;
+    std::vector<int> noted;                   // heap of joint pairs met by a moved joint
     std::vector<int> found;                   // Grid::gather output
     std::vector<double> found_q;
     std::vector<std::uint32_t> units;         // +-1 entries of contact pairs, see unit_record
     std::vector<std::uint32_t> units_sorted;
-    std::vector<int> bucket;                   // per bone: last contact bone it was near
+    std::vector<int> bucket;                  // per bone: end of its slice of units_sorted
     std::vector<int> pairs;
     std::vector<int> near;
 };
