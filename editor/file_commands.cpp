@@ -54,6 +54,7 @@ void TForm1::file1_save_click()
 
     prepare_skeleton_dialog(SaveDialog1, QStringLiteral("名前を付けて保存"));
     SaveDialog1.file_name = doc_name;
+    SaveDialog1.confirm_overwrite = false;  // Save replaces without asking
     const std::optional<QString> chosen = services_.prompts->save_file(SaveDialog1);
     if (!chosen)
         return;

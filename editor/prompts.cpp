@@ -33,6 +33,7 @@ std::optional<QString> QtPrompts::save_file(const FileDialogSpec& spec)
     QFileDialog dialog(QApplication::activeWindow(), spec.title, spec.initial_dir, spec.filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(spec.default_suffix);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !spec.confirm_overwrite);
     if (!spec.file_name.isEmpty())
         dialog.selectFile(spec.file_name);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())

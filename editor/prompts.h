@@ -20,6 +20,7 @@ struct FileDialogSpec {
     QString initial_dir;  // with trailing separator, or empty
     QString file_name;    // proposed name
     QString default_suffix;
+    bool confirm_overwrite = true;  // save dialogs only
 };
 
 struct ColourDialogSpec {

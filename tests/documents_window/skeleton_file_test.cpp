@@ -62,6 +62,7 @@ TEST_F(SkeletonFile, SaveThenOpenGivesBackModelSettingsSizeAndPicture)
     EXPECT_EQ(dialog.file_name, QStringLiteral("新規"));
     EXPECT_EQ(dialog.filter, QStringLiteral("骨格データファイル(*.qdf)"));
     EXPECT_EQ(dialog.default_suffix, QStringLiteral("qdf"));
+    EXPECT_FALSE(dialog.confirm_overwrite) << "Save replaces a file without asking";
     EXPECT_EQ(dialog.initial_dir, shell.dir);
     EXPECT_EQ(f.SaveDialog1.initial_dir, work.path() + "/");
     EXPECT_EQ(f.doc_name, QStringLiteral("新規")) << "saving keeps the name";
