@@ -1,10 +1,13 @@
 #!/bin/bash
-# Drives zolt like a new user under Xvfb.
+# Drives zolt like a new user under Xvfb: draws a three-bone figure, pins its
+# top joint, sets a torque, runs, grabs a joint and stops, taking screenshots
+# into /tmp. Needs a built tree (scripts/zolt or scripts/test).
+ZOLT="$(cd "$(dirname "$0")/.." && pwd)/build/default/app/zolt/zolt"
 export DISPLAY=:57
 Xvfb :57 -screen 0 1280x960x24 >/dev/null 2>&1 &
 XV=$!
 sleep 1
-/work/main/build/default/app/zolt/zolt >/tmp/zolt.log 2>&1 &
+"$ZOLT" >/tmp/zolt.log 2>&1 &
 Z=$!
 sleep 2
 WID=$(xdotool search --name Quillwork | head -1)
