@@ -292,12 +292,19 @@ struct Circle {
     }
 };
 
+// End k of bone m, as the contact pass sees it from the joint it sits on.
+struct EndRef {
+    int code;   // 2m + k - 1, so codes sort by bone, then end
+    int other;  // the joint at bone m's other end
+};
+
 struct Scratch {
     Grid grid;
-    std::vector<int> end_start;   // per joint: its ends in `ends` (code 2m + k - 1, rising)
-    std::vector<int> ends;
-    std::vector<int> end_other;   // per entry of `ends`: the joint at the bone's other end
-    std::vector<int> ends_near;
+    std::vector<int> end_start;   // per joint: its ends in `ends`, codes rising
+    std::vector<EndRef> ends;
+    std::vector<int> bone_ja, bone_jb;        // per bone: the joints of its ends 1 and 2
+    std::vector<char> bone_contact;           // per bone: its contact flag
+    std::vector<int> ends_near;               // codes of the ends inside one contact circle
     std::vector<std::pair<std::size_t, std::int8_t>> kept;  // memo entries kept across a row fill
     std::vector<int> stamp;                   // per bone: last contact bone it was near
     std::vector<int> order, wave, joint_wave, wave_start;  // constraint order
@@ -306,9 +313,7 @@ struct Scratch {
     std::vector<int> noted;                   // heap of joint pairs met by a moved joint
     std::vector<int> found;                   // Grid::gather output
     std::vector<double> found_q;
-    std::vector<std::uint32_t> units;         // +-1 entries of contact pairs, see unit_record
-    std::vector<std::uint32_t> units_sorted;
-    std::vector<int> bucket;                  // per bone: end of its slice of units_sorted
+    std::vector<int> candidates;              // contact pairs lo * 1024 + hi a consistency rule may match
     std::vector<int> pairs;
     std::vector<int> near;
 };
@@ -385,27 +390,32 @@ void constrain_lengths_fast(Model& md, Scratch& s)
 
 void index_ends(const Model& md, Scratch& s)
 {
+    const int bc = md.bone_count;
     const std::size_t n = static_cast<std::size_t>(md.joint_count) + 2;
     s.end_start.assign(n, 0);
+    s.bone_ja.resize(static_cast<std::size_t>(bc) + 1);
+    s.bone_jb.resize(static_cast<std::size_t>(bc) + 1);
+    s.bone_contact.resize(static_cast<std::size_t>(bc) + 1);
     auto valid = [&](int j) { return j >= 1 && j <= md.joint_count; };
-    for (int m = 1; m <= md.bone_count; ++m)
+    for (int m = 1; m <= bc; ++m) {
+        const TBone& bone = md.bones[static_cast<std::size_t>(m)];
+        s.bone_ja[static_cast<std::size_t>(m)] = bone.joint[1];
+        s.bone_jb[static_cast<std::size_t>(m)] = bone.joint[2];
+        s.bone_contact[static_cast<std::size_t>(m)] = bone.contact;
         for (int k = 1; k <= 2; ++k)
-            if (const int j = md.bones[static_cast<std::size_t>(m)].joint[k]; valid(j))
+            if (const int j = bone.joint[k]; valid(j))
                 ++s.end_start[static_cast<std::size_t>(j) + 1];
+    }
     for (std::size_t j = 1; j < n; ++j)
         s.end_start[j] += s.end_start[j - 1];
     s.ends.resize(static_cast<std::size_t>(s.end_start[n - 1]));
-    s.end_other.resize(s.ends.size());
     std::vector<int>& fill = s.near;
     fill.assign(s.end_start.begin(), s.end_start.end());
-    for (int m = 1; m <= md.bone_count; ++m)
+    for (int m = 1; m <= bc; ++m)
         for (int k = 1; k <= 2; ++k)
             if (const int j = md.bones[static_cast<std::size_t>(m)].joint[k]; valid(j))
-            {
-                const std::size_t e = static_cast<std::size_t>(fill[static_cast<std::size_t>(j)]++);
-                s.ends[e] = 2 * m + k - 1;
-                s.end_other[e] = md.bones[static_cast<std::size_t>(m)].joint[3 - k];
-            }
+                s.ends[static_cast<std::size_t>(fill[static_cast<std::size_t>(j)]++)] =
+                    EndRef{2 * m + k - 1, md.bones[static_cast<std::size_t>(m)].joint[3 - k]};
 }
 
 void build_grid(const Model& md, Scratch& s, const StepInput& in)
@@ -422,13 +432,11 @@ struct Frame {
     float nux = 0, nuy = 0;
 };
 
-// kousa2 on the raw tables; true when it moved the joints.
-bool kousa2_fast(Model& md, std::int8_t& memo, std::int32_t& time, int i, int jp, std::int32_t tick, Frame& fr)
+// kousa2 for end P against the bone from A to B of length len, on the raw
+// tables; true when it moved the joints.
+bool kousa2_fast(std::int8_t& memo, std::int32_t& time, TJoint& a, TJoint& b, TJoint& p, float len, bool friction,
+                 std::int32_t tick, Frame& fr)
 {
-    const TBone& bi = md.bones[static_cast<std::size_t>(i)];
-    TJoint& a = md.joints[static_cast<std::size_t>(bi.joint[1])];
-    TJoint& b = md.joints[static_cast<std::size_t>(bi.joint[2])];
-    TJoint& p = md.joints[static_cast<std::size_t>(jp)];
     if (!fr.valid) {
         fr.u = TVec{};
         vset(fr.u, b.x - a.x, b.y - a.y);
@@ -448,7 +456,7 @@ bool kousa2_fast(Model& md, std::int8_t& memo, std::int32_t& time, int i, int jp
         return false;
 
     float f = 0;
-    if (md.settings.friction) {
+    if (friction) {
         const float wa = static_cast<float>(D(a.vx) * u.ux + D(a.vy) * u.uy);
         const float wp = static_cast<float>(D(p.vx) * u.ux + D(p.vy) * u.uy);
         const float dv = wa - wp;
@@ -460,7 +468,7 @@ bool kousa2_fast(Model& md, std::int8_t& memo, std::int32_t& time, int i, int jp
     const float ny = fr.nuy * s;
     const float ux = u.ux * f;
     const float uy = u.uy * f;
-    const float t = dst(a.x - p.x, a.y - p.y) / bi.len;
+    const float t = dst(a.x - p.x, a.y - p.y) / len;
     p.x = static_cast<float>(D(p.x) + (D(nx) + D(ux)));
     p.y = static_cast<float>(D(p.y) + (D(ny) + D(uy)));
     a.x = static_cast<float>(D(a.x) - ((1.0 - D(t)) * D(nx) + D(ux)));
@@ -471,30 +479,18 @@ bool kousa2_fast(Model& md, std::int8_t& memo, std::int32_t& time, int i, int jp
     return true;
 }
 
-int unit_entries(const std::int8_t* memo, std::size_t at)
+// How many of the two entries from `at` are +-1.
+inline int unit_entries(const std::int8_t* memo, std::size_t at)
 {
     return (memo[at] == 1 || memo[at] == -1) + (memo[at + 1] == 1 || memo[at + 1] == -1);
 }
 
-// Row `row` holds `count` (1 or 2) +-1 entries for bone `other`; keyed by the
-// lower bone of the pair, then the higher.
-std::uint32_t unit_record(int row, int other, int count)
-{
-    const auto lo = static_cast<std::uint32_t>(std::min(row, other));
-    const auto hi = static_cast<std::uint32_t>(std::max(row, other));
-    return lo << 12 | hi << 2 | static_cast<std::uint32_t>(count);
-}
+inline int pair_key(int lo, int hi) { return lo * 1024 + hi; }
 
 // The lists sorted here hold a handful of numbers.
-inline void sort_small(std::vector<int>& v)
+inline void sort_small(int* v, std::size_t n)
 {
-    if (v.size() < 2)
-        return;
-    if (v.size() > 32) {
-        std::sort(v.begin(), v.end());
-        return;
-    }
-    for (std::size_t a = 1; a < v.size(); ++a) {
+    for (std::size_t a = 1; a < n; ++a) {
         const int x = v[a];
         std::size_t b = a;
         for (; b > 0 && v[b - 1] > x; --b)
@@ -503,52 +499,78 @@ inline void sort_small(std::vector<int>& v)
     }
 }
 
+inline void sort_small(std::vector<int>& v)
+{
+    if (v.size() > 32)
+        std::sort(v.begin(), v.end());
+    else
+        sort_small(v.data(), v.size());
+}
+
 template <typename F>
 void for_each_end(const Scratch& s, int joint, int joint_count, F&& f)
 {
     if (joint < 1 || joint > joint_count)
         return;
     for (int e = s.end_start[static_cast<std::size_t>(joint)]; e < s.end_start[static_cast<std::size_t>(joint) + 1]; ++e)
-        f(s.ends[static_cast<std::size_t>(e)]);
+        f(s.ends[static_cast<std::size_t>(e)].code);
 }
 
+// Values live in locals and raw pointers here: every int8 memo write may
+// alias anything, so members and vector fields would be read again after it.
 void contact_pass_fast(Model& md, std::int32_t tick, Scratch& s)
 {
     ContactMemory& cm = *md.contact_memory;
-    std::int8_t* memo = cm.memo.data();
-    std::int32_t* times = cm.time.data();
+    std::int8_t* const memo = cm.memo.data();
+    std::int32_t* const times = cm.time.data();
+    TJoint* const joints = md.joints.data();
     const int bc = md.bone_count;
     const bool listed = cm.rows_listed;
+    const bool friction = md.settings.friction;
     s.stamp.assign(static_cast<std::size_t>(bc) + 1, 0);
-    s.units.clear();
+    s.candidates.clear();
     s.found.resize(s.grid.ex.size() + static_cast<std::size_t>(md.joint_count) + 1);
     s.found_q.resize(s.found.size());
+    s.ends_near.resize(s.ends.size() + 1);
+    s.pushed_ends.resize(s.ends.size() + 1);
+    int* const stamp = s.stamp.data();
+    int* const found = s.found.data();
+    double* const found_q = s.found_q.data();
+    int* const near = s.ends_near.data();
+    int* const pushed_ends = s.pushed_ends.data();
+    const int* const end_start = s.end_start.data();
+    const EndRef* const ends = s.ends.data();
+    const int* const bone_ja = s.bone_ja.data();
+    const int* const bone_jb = s.bone_jb.data();
+    const char* const bone_contact = s.bone_contact.data();
+    Grid& grid = s.grid;
+
     for (int i = 1; i <= bc; ++i) {
-        TBone& bi = md.bones[static_cast<std::size_t>(i)];
-        if (!bi.contact)
+        if (!bone_contact[i])
             continue;
-        const int ja = bi.joint[1];
-        const int jb = bi.joint[2];
-        const TJoint& a = md.joints[static_cast<std::size_t>(ja)];
-        const TJoint& b = md.joints[static_cast<std::size_t>(jb)];
+        const int ja = bone_ja[i];
+        const int jb = bone_jb[i];
+        TJoint& a = joints[ja];
+        TJoint& b = joints[jb];
         const float mx = static_cast<float>((D(a.x) + D(b.x)) * 0.5);
         const float my = static_cast<float>((D(a.y) + D(b.y)) * 0.5);
-        bi.len = dst(a.x - b.x, a.y - b.y);
-        const double radius = D(bi.len) * 0.5;
+        const float len = dst(a.x - b.x, a.y - b.y);
+        md.bones[static_cast<std::size_t>(i)].len = len;
+        const double radius = D(len) * 0.5;
         const Circle circle(mx, my, radius);
 
         // The direction kousa2 takes first, from the same ends (nothing moves
-        // them before): its length is bi.len, the root of the same squares.
+        // them before): its length is len, the root of the same squares.
         // Computed here, its divisions overlap the gathering below.
         Frame frame;
         frame.u.x = b.x - a.x;
         frame.u.y = b.y - a.y;
-        if (bi.len == 0.0f) {
+        if (len == 0.0f) {
             frame.u.len = 1.0f;
         } else {
-            frame.u.len = bi.len;
-            frame.u.ux = frame.u.x / bi.len;
-            frame.u.uy = frame.u.y / bi.len;
+            frame.u.len = len;
+            frame.u.ux = frame.u.x / len;
+            frame.u.uy = frame.u.y / len;
             frame.nux = -frame.u.uy;
             frame.nuy = frame.u.ux;
         }
@@ -556,40 +578,42 @@ void contact_pass_fast(Model& md, std::int32_t tick, Scratch& s)
 
         // Ends inside now. A joint moves only when it is inside, so no other
         // end can be inside at its turn.
-        s.ends_near.clear();
+        std::size_t n = 0;
         if (radius > 0 && std::isfinite(mx) && std::isfinite(my)) {
             const double gx = radius + slack(mx, radius);
             const double gy = radius + slack(my, radius);
-            const std::size_t found = s.grid.gather(mx - gx, mx + gx, my - gy, my + gy, mx, my, circle.outer2,
-                                                    s.found.data(), s.found_q.data());
-            for (std::size_t f = 0; f < found; ++f) {
-                const int j = s.found[f];
-                const TJoint& p = md.joints[static_cast<std::size_t>(j)];
-                if (j == ja || j == jb || !circle.inside(p.x, p.y, s.found_q[f]))
+            const std::size_t count = grid.gather(mx - gx, mx + gx, my - gy, my + gy, mx, my, circle.outer2, found, found_q);
+            for (std::size_t f = 0; f < count; ++f) {
+                const int j = found[f];
+                if (j == ja || j == jb)
                     continue;
-                if (j < 1 || j > md.joint_count)
+                // Only the thin band around the radius needs the exact root.
+                if (found_q[f] >= circle.inner2 && !(radius > D(dst(mx - joints[j].x, my - joints[j].y))))
                     continue;
                 // j is neither of i's joints, so m shares one only through its other end.
-                for (int e = s.end_start[static_cast<std::size_t>(j)]; e < s.end_start[static_cast<std::size_t>(j) + 1]; ++e) {
-                    const int other = s.end_other[static_cast<std::size_t>(e)];
-                    const int code = s.ends[static_cast<std::size_t>(e)];
-                    if ((code >> 1) != i && other != ja && other != jb)
-                        s.ends_near.push_back(code);
+                for (int e = end_start[j], stop = end_start[j + 1]; e < stop; ++e) {
+                    const EndRef end = ends[e];
+                    near[n] = end.code;
+                    n += (end.code >> 1) != i && end.other != ja && end.other != jb;
                 }
             }
         }
-        sort_small(s.ends_near);
-        for (int code : s.ends_near)
-            s.stamp[static_cast<std::size_t>(code >> 1)] = i;
+        sort_small(near, n);
+        for (std::size_t e = 0; e < n; ++e)
+            stamp[near[e] >> 1] = i;
 
-        // Every end outside is forgotten.
+        // Every end outside is forgotten; listed bones beyond the count stay
+        // listed, at the front of the rebuilt list.
         std::vector<std::uint16_t>& row_list = cm.listed[static_cast<std::size_t>(i)];
-        s.pairs.clear();  // listed bones beyond the count stay listed
+        std::size_t kept = 0;
         if (listed) {
-            for (std::uint16_t m : row_list) {
+            std::uint16_t* row = row_list.data();
+            const std::size_t old = row_list.size();
+            for (std::size_t r = 0; r < old; ++r) {
+                const int m = row[r];
                 if (m > bc) {
-                    s.pairs.push_back(m);
-                } else if (s.stamp[m] != i) {
+                    row[kept++] = static_cast<std::uint16_t>(m);
+                } else if (stamp[m] != i) {
                     memo[ContactMemory::at(i, m, 1)] = 2;
                     memo[ContactMemory::at(i, m, 2)] = 2;
                 }
@@ -607,52 +631,61 @@ void contact_pass_fast(Model& md, std::int32_t tick, Scratch& s)
                     keep(code >> 1, 1);
                     keep(code >> 1, 2);
                 });
-            for (int code : s.ends_near)
-                keep(code >> 1, (code & 1) + 1);
+            for (std::size_t e = 0; e < n; ++e)
+                keep(near[e] >> 1, (near[e] & 1) + 1);
             std::memset(memo + ContactMemory::at(i, 1, 0), 2, static_cast<std::size_t>(bc) * 3);
             for (const auto& [offset, value] : s.kept)
                 memo[offset] = value;
         }
-        row_list.assign(s.pairs.begin(), s.pairs.end());
+        row_list.resize(kept + n);
+        std::uint16_t* const row = row_list.data();
 
         bool pushed = false;
-        s.pushed_ends.clear();
-        for (std::size_t e = 0; e < s.ends_near.size();) {
-            const int m = s.ends_near[e] >> 1;
-            const TBone& bm = md.bones[static_cast<std::size_t>(m)];
-            bool near[3] = {false, false, false};
-            for (; e < s.ends_near.size() && (s.ends_near[e] >> 1) == m; ++e)
-                near[(s.ends_near[e] & 1) + 1] = true;
+        std::size_t pushes = 0;
+        for (std::size_t e = 0; e < n;) {
+            const int code = near[e++];
+            const int m = code >> 1;
+            const bool near1 = (code & 1) == 0;
+            const bool near2 = !near1 || (e < n && near[e] == code + 1);
+            e += near1 && near2;
+            const int j1 = bone_ja[m];
+            const int j2 = bone_jb[m];
             // Both ends are measured before either is answered; until a push
             // the gathered answer stands.
-            const bool in[3] = {false,
-                                near[1] && (!pushed || circle.inside(md.joints[static_cast<std::size_t>(bm.joint[1])])),
-                                near[2] && (!pushed || circle.inside(md.joints[static_cast<std::size_t>(bm.joint[2])]))};
-            for (int k = 1; k <= 2; ++k) {
-                const std::size_t at = ContactMemory::at(i, m, k);
-                if (in[k]) {
-                    if (kousa2_fast(md, memo[at], times[at], i, bm.joint[k], tick, frame)) {
-                        pushed = true;
-                        s.pushed_ends.push_back(bm.joint[k]);
-                    }
-                } else {
-                    memo[at] = 2;
-                }
+            const bool in1 = near1 && (!pushed || circle.inside(joints[j1]));
+            const bool in2 = near2 && (!pushed || circle.inside(joints[j2]));
+            const std::size_t at = ContactMemory::at(i, m, 1);
+            if (!in1) {
+                memo[at] = 2;
+            } else if (kousa2_fast(memo[at], times[at], a, b, joints[j1], len, friction, tick, frame)) {
+                pushed = true;
+                pushed_ends[pushes++] = j1;
             }
-            if (memo[ContactMemory::at(i, m, 1)] != 2 || memo[ContactMemory::at(i, m, 2)] != 2)
-            {
-                row_list.push_back(static_cast<std::uint16_t>(m));
-                // Row i is final for this step: note its +-1 entries for the consistency pass.
-                if (const int ci = unit_entries(memo, ContactMemory::at(i, m, 1)); ci > 0 && md.bones[static_cast<std::size_t>(m)].contact)
-                    s.units.push_back(unit_record(i, m, ci));
+            if (!in2) {
+                memo[at + 1] = 2;
+            } else if (kousa2_fast(memo[at + 1], times[at + 1], a, b, joints[j2], len, friction, tick, frame)) {
+                pushed = true;
+                pushed_ends[pushes++] = j2;
             }
+            if (memo[at] == 2 && memo[at + 1] == 2)
+                continue;
+            row[kept++] = static_cast<std::uint16_t>(m);
+            // Row i is final for this step. A consistency rule needs two +-1
+            // entries in one row or one in each: the pair is noted here when
+            // its lower bone's row is final too, or row i alone has two.
+            if (!bone_contact[m])
+                continue;
+            const int ci = unit_entries(memo, at);
+            if (ci == 2 || (ci == 1 && m < i && unit_entries(memo, ContactMemory::at(m, i, 1)) > 0))
+                s.candidates.push_back(m < i ? pair_key(m, i) : pair_key(i, m));
         }
+        row_list.resize(kept);
         // The grid is next read for the following bone.
         if (pushed) {
-            for (int j : s.pushed_ends)
-                s.grid.moved(j);
-            s.grid.moved(ja);
-            s.grid.moved(jb);
+            for (std::size_t p = 0; p < pushes; ++p)
+                grid.moved(pushed_ends[p]);
+            grid.moved(ja);
+            grid.moved(jb);
         }
     }
     cm.rows_listed = true;
@@ -691,11 +724,10 @@ bool reconcile_pair_fast(std::int8_t* memo, const std::int32_t* times, int i, in
     return true;
 }
 
-// A rule needs a product of two +-1 entries: two in one row, or one in each.
 // Flips only change the sign of a +-1 entry, so which pairs can match is
-// settled before the pass: the contact pass noted every +-1 entry of a listed
-// pair; pairs sharing a joint are looked at when those entries may have been
-// written by hand.
+// settled before the pass: the contact pass noted its candidates; pairs
+// sharing a joint are looked at when their entries may have been written by
+// hand. A pair noted twice is harmless: a failed test changes nothing.
 void consistency_pass_fast(Model& md, Scratch& s, bool sharers_untouched)
 {
     ContactMemory& cm = *md.contact_memory;
@@ -712,49 +744,21 @@ void consistency_pass_fast(Model& md, Scratch& s, bool sharers_untouched)
                     const int m = code >> 1;
                     if (m <= i || !md.bones[static_cast<std::size_t>(m)].contact)
                         return;
-                    if (const int ci = unit_entries(memo, ContactMemory::at(i, m, 1)); ci > 0)
-                        s.units.push_back(unit_record(i, m, ci));
-                    if (const int cmi = unit_entries(memo, ContactMemory::at(m, i, 1)); cmi > 0)
-                        s.units.push_back(unit_record(m, i, cmi));
+                    const int ci = unit_entries(memo, ContactMemory::at(i, m, 1));
+                    const int cmi = unit_entries(memo, ContactMemory::at(m, i, 1));
+                    if (ci == 2 || cmi == 2 || (ci > 0 && cmi > 0))
+                        s.candidates.push_back(pair_key(i, m));
                 });
         }
     }
-    if (s.units.empty())
+    if (s.candidates.empty())
         return;
-    // Counting sort by the lower bone.
-    s.bucket.assign(static_cast<std::size_t>(bc) + 2, 0);
-    for (std::uint32_t u : s.units)
-        ++s.bucket[(u >> 12) + 1];
-    for (std::size_t b = 1; b < s.bucket.size(); ++b)
-        s.bucket[b] += s.bucket[b - 1];
-    s.units_sorted.resize(s.units.size());
-    for (std::uint32_t u : s.units)
-        s.units_sorted[static_cast<std::size_t>(s.bucket[u >> 12]++)] = u;
-    // bucket[lo] now ends the slice of lo.
-    std::size_t e = 0;
-    for (int i = 1; i <= bc; ++i) {
-        const std::size_t stop = static_cast<std::size_t>(s.bucket[static_cast<std::size_t>(i)]);
-        if (e == stop)
-            continue;
-        std::uint32_t* first = s.units_sorted.data() + e;
-        const std::size_t n = stop - e;
-        e = stop;
-        for (std::size_t a = 1; a < n; ++a) {
-            const std::uint32_t x = first[a];
-            std::size_t b = a;
-            for (; b > 0 && first[b - 1] > x; --b)
-                first[b] = first[b - 1];
-            first[b] = x;
-        }
-        for (std::size_t a = 0; a < n;) {
-            const std::uint32_t pair = first[a] >> 2;
-            std::uint32_t most = 0;
-            std::size_t records = 0;
-            for (; a < n && first[a] >> 2 == pair; ++a, ++records)
-                most = std::max(most, first[a] & 3u);
-            if ((most == 2 || records > 1) && reconcile_pair_fast(memo, times, i, static_cast<int>(pair & 1023u)))
-                break;
-        }
+    std::sort(s.candidates.begin(), s.candidates.end());
+    int done = 0;  // the lower bone whose flip is spent
+    for (const int key : s.candidates) {
+        const int i = key >> 10;
+        if (i != done && reconcile_pair_fast(memo, times, i, key & 1023))
+            done = i;
     }
 }
 
