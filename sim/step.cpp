@@ -316,6 +316,7 @@ struct Scratch {
     std::vector<int> candidates;              // contact pairs lo * 1024 + hi a consistency rule may match
     std::vector<int> pairs;
     std::vector<int> near;
+    std::vector<int> bucket, sorted;          // sort_keys
 };
 
 Scratch& scratch()
@@ -507,6 +508,11 @@ inline void sort_small(std::vector<int>& v)
         sort_small(v.data(), v.size());
 }
 
+// Sorts keys hi * 1024 + lo (hi below `buckets`): a counting pass on hi,
+// then insertion sort inside each bucket, which holds a handful. Random keys
+// make a comparison sort mispredict at nearly every step.
+void sort_keys(std::vector<int>& keys, int buckets, Scratch& s);
+
 template <typename F>
 void for_each_end(const Scratch& s, int joint, int joint_count, F&& f)
 {
@@ -691,6 +697,27 @@ void contact_pass_fast(Model& md, std::int32_t tick, Scratch& s)
     cm.rows_listed = true;
 }
 
+void sort_keys(std::vector<int>& keys, int buckets, Scratch& s)
+{
+    const std::size_t n = keys.size();
+    if (n < 2)
+        return;
+    s.bucket.assign(static_cast<std::size_t>(buckets) + 1, 0);
+    int* const count = s.bucket.data();
+    for (const int k : keys)
+        ++count[(k >> 10) + 1];
+    for (int b = 1; b <= buckets; ++b)
+        count[b] += count[b - 1];
+    s.sorted.resize(n);
+    int* const out = s.sorted.data();
+    for (const int k : keys)
+        out[count[k >> 10]++] = k;
+    // count[b] now ends bucket b.
+    for (int b = 0, first = 0; b < buckets; first = count[b++])
+        sort_small(out + first, static_cast<std::size_t>(count[b] - first));
+    keys.swap(s.sorted);
+}
+
 // reconcile_pair on the raw tables; the times are read only when a rule holds.
 bool reconcile_pair_fast(std::int8_t* memo, const std::int32_t* times, int i, int m)
 {
@@ -753,7 +780,7 @@ void consistency_pass_fast(Model& md, Scratch& s, bool sharers_untouched)
     }
     if (s.candidates.empty())
         return;
-    std::sort(s.candidates.begin(), s.candidates.end());
+    sort_keys(s.candidates, bc + 1, s);
     int done = 0;  // the lower bone whose flip is spent
     for (const int key : s.candidates) {
         const int i = key >> 10;
@@ -830,7 +857,7 @@ void repel_ends_fast(Model& md, Scratch& s, const StepInput& in)
                 test(f);
         }
     }
-    std::sort(s.pairs.begin(), s.pairs.end());
+    sort_keys(s.pairs, jc + 1, s);
     s.dirty.assign(static_cast<std::size_t>(jc) + 1, 0);
     s.noted.clear();  // min-heap of keys y * 1024 + x: moved x now near y
     bool any_dirty = false;
