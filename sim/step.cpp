@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <emmintrin.h>
 #include <functional>
 #include <limits>
 #include <vector>
@@ -308,6 +309,8 @@ struct Scratch {
     std::vector<std::pair<std::size_t, std::int8_t>> kept;  // memo entries kept across a row fill
     std::vector<int> stamp;                   // per bone: last contact bone it was near
     std::vector<int> order, wave, joint_wave, wave_start;  // constraint order
+    std::vector<int> wave_end;                // per wave: its end in `order`
+    std::vector<std::uint64_t> ordered_for;   // per bone: the joints `order` was made for
     std::vector<int> pushed_ends;             // joints a contact bone pushed this turn
     std::vector<char> dirty;                  // per joint: moved by the end repulsion
     std::vector<int> noted;                   // heap of joint pairs met by a moved joint
@@ -319,6 +322,12 @@ struct Scratch {
     std::vector<int> bucket, sorted;          // sort_keys
 };
 
+inline std::uint64_t joint_pair(const TBone& bone)
+{
+    return static_cast<std::uint64_t>(static_cast<std::uint32_t>(bone.joint[1])) << 32 |
+           static_cast<std::uint32_t>(bone.joint[2]);
+}
+
 Scratch& scratch()
 {
     thread_local Scratch s;
@@ -329,9 +338,21 @@ Scratch& scratch()
 // joints. Ordering a pass by wave (one more than the latest wave that touched
 // either joint) keeps every pair sharing a joint in bone order, and puts
 // independent bones side by side where their long divisions and roots overlap.
+// The order depends only on the bones' joint numbers, which a run keeps, so it
+// is rebuilt only when they differ from the ones it was made for.
 void order_bones(const Model& md, Scratch& s)
 {
     const int bc = md.bone_count;
+    std::uint64_t changed = static_cast<std::uint64_t>(s.ordered_for.size() != static_cast<std::size_t>(bc) + 1);
+    if (!changed) {
+        for (int b = 1; b <= bc; ++b)
+            changed |= s.ordered_for[static_cast<std::size_t>(b)] ^ joint_pair(md.bones[static_cast<std::size_t>(b)]);
+        if (!changed)
+            return;
+    }
+    s.ordered_for.resize(static_cast<std::size_t>(bc) + 1);
+    for (int b = 1; b <= bc; ++b)
+        s.ordered_for[static_cast<std::size_t>(b)] = joint_pair(md.bones[static_cast<std::size_t>(b)]);
     s.order.resize(static_cast<std::size_t>(bc));
     s.wave.resize(static_cast<std::size_t>(bc) + 1);
     s.joint_wave.assign(joint_slots + 1, 0);
@@ -341,8 +362,12 @@ void order_bones(const Model& md, Scratch& s)
         const int j1 = bone.joint[1];
         const int j2 = bone.joint[2];
         if (j1 < 0 || j1 > joint_slots || j2 < 0 || j2 > joint_slots) {
-            for (int c = 1; c <= bc; ++c)
+            // Damaged joint numbers: bone order, one bone at a time.
+            s.wave_end.resize(static_cast<std::size_t>(bc));
+            for (int c = 1; c <= bc; ++c) {
                 s.order[static_cast<std::size_t>(c - 1)] = c;
+                s.wave_end[static_cast<std::size_t>(c - 1)] = c;
+            }
             return;
         }
         const int w = std::max(s.joint_wave[static_cast<std::size_t>(j1)], s.joint_wave[static_cast<std::size_t>(j2)]) + 1;
@@ -358,33 +383,108 @@ void order_bones(const Model& md, Scratch& s)
         s.wave_start[w] += s.wave_start[w - 1];
     for (int b = 1; b <= bc; ++b)
         s.order[static_cast<std::size_t>(s.wave_start[static_cast<std::size_t>(s.wave[static_cast<std::size_t>(b)])]++)] = b;
+    // wave_start[w] now ends wave w.
+    s.wave_end.assign(s.wave_start.begin() + 1, s.wave_start.begin() + waves + 1);
+}
+
+// A joint's x and y, which lie side by side, as the two low lanes.
+inline __m128 load_xy(const TJoint& j)
+{
+    return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&j.x)));
+}
+
+inline void store_xy(TJoint& j, __m128 v)
+{
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(&j.x), _mm_castps_si128(v));
+}
+
+// dx*dx + dy*dy in double from (dx, dy), summed as dst sums it.
+inline __m128d squared_length(__m128d d)
+{
+    const __m128d sq = _mm_mul_pd(d, d);
+    return _mm_add_sd(sq, _mm_unpackhi_pd(sq, sq));
+}
+
+// The rest of one bone's constraint once its length is known, x in the low
+// lane and y in the high one. Each lane does the double operations of
+// constrain_lengths in its order; SSE2 division and the rounding to float are
+// IEEE-exact per lane, so the floats are the scalar ones.
+inline void constrain_apply(TBone& bone, TJoint& a, TJoint& c, __m128 pa, __m128 pc, __m128d d, float len)
+{
+    const float diff = len - bone.len0;
+    const float l = len == 0.0f ? 1.0f : len;
+    bone.len = l;
+    const __m128d q = _mm_mul_pd(_mm_mul_pd(_mm_div_pd(d, _mm_set1_pd(l)), _mm_set1_pd(diff)), _mm_set1_pd(0.5));
+    if (!a.fixed)
+        store_xy(a, _mm_cvtpd_ps(_mm_sub_pd(_mm_cvtps_pd(pa), q)));
+    if (!c.fixed)
+        store_xy(c, _mm_cvtpd_ps(_mm_add_pd(_mm_cvtps_pd(pc), q)));
+}
+
+void constrain_bone(TBone& bone, TJoint* joints)
+{
+    TJoint& a = joints[bone.joint[1]];
+    TJoint& c = joints[bone.joint[2]];
+    if (&a == &c) {
+        // Both ends on one joint (only a damaged model): the second update
+        // reads the first, as in the plain loop.
+        const float dx = a.x - c.x;
+        const float dy = a.y - c.y;
+        const float len = dst(dx, dy);
+        const float diff = len - bone.len0;
+        bone.len = len == 0.0f ? 1.0f : len;
+        const double qx = D(dx) / bone.len * diff * 0.5;
+        const double qy = D(dy) / bone.len * diff * 0.5;
+        if (!a.fixed) {
+            a.x = static_cast<float>(D(a.x) - qx);
+            a.y = static_cast<float>(D(a.y) - qy);
+            a.x = static_cast<float>(D(a.x) + qx);
+            a.y = static_cast<float>(D(a.y) + qy);
+        }
+        return;
+    }
+    const __m128 pa = load_xy(a);
+    const __m128 pc = load_xy(c);
+    const __m128d d = _mm_cvtps_pd(_mm_sub_ps(pa, pc));
+    const float len = static_cast<float>(std::sqrt(_mm_cvtsd_f64(squared_length(d))));
+    constrain_apply(bone, a, c, pa, pc, d, len);
 }
 
 void constrain_lengths_fast(Model& md, Scratch& s)
 {
     order_bones(md, s);
-    TJoint* joints = md.joints.data();
+    TJoint* const joints = md.joints.data();
+    TBone* const bones = md.bones.data();
+    const int* const order = s.order.data();
     for (int pass = 0; pass < 5; ++pass) {
-        for (const int b : s.order) {
-            TBone& bone = md.bones[static_cast<std::size_t>(b)];
-            TJoint& a = joints[bone.joint[1]];
-            TJoint& c = joints[bone.joint[2]];
-            const float dx = a.x - c.x;
-            const float dy = a.y - c.y;
-            const float len = dst(dx, dy);
-            const float diff = len - bone.len0;
-            bone.len = len == 0.0f ? 1.0f : len;
-            // The same expression serves both ends.
-            const double qx = D(dx) / bone.len * diff * 0.5;
-            const double qy = D(dy) / bone.len * diff * 0.5;
-            if (!a.fixed) {
-                a.x = static_cast<float>(D(a.x) - qx);
-                a.y = static_cast<float>(D(a.y) - qy);
+        int k = 0;
+        for (const int end : s.wave_end) {
+            // Two bones of one wave share no joint: one instruction takes
+            // both roots. An odd bone out goes alone.
+            for (; k + 1 < end; k += 2) {
+                TBone& b1 = bones[order[k]];
+                TBone& b2 = bones[order[k + 1]];
+                TJoint& a1 = joints[b1.joint[1]];
+                TJoint& c1 = joints[b1.joint[2]];
+                TJoint& a2 = joints[b2.joint[1]];
+                TJoint& c2 = joints[b2.joint[2]];
+                if (&a1 == &c1 || &a2 == &c2) {
+                    constrain_bone(b1, joints);
+                    constrain_bone(b2, joints);
+                    continue;
+                }
+                const __m128 pa1 = load_xy(a1);
+                const __m128 pc1 = load_xy(c1);
+                const __m128 pa2 = load_xy(a2);
+                const __m128 pc2 = load_xy(c2);
+                const __m128d d1 = _mm_cvtps_pd(_mm_sub_ps(pa1, pc1));
+                const __m128d d2 = _mm_cvtps_pd(_mm_sub_ps(pa2, pc2));
+                const __m128 len = _mm_cvtpd_ps(_mm_sqrt_pd(_mm_unpacklo_pd(squared_length(d1), squared_length(d2))));
+                constrain_apply(b1, a1, c1, pa1, pc1, d1, _mm_cvtss_f32(len));
+                constrain_apply(b2, a2, c2, pa2, pc2, d2, _mm_cvtss_f32(_mm_shuffle_ps(len, len, 1)));
             }
-            if (!c.fixed) {
-                c.x = static_cast<float>(D(c.x) + qx);
-                c.y = static_cast<float>(D(c.y) + qy);
-            }
+            if (k < end)
+                constrain_bone(bones[order[k++]], joints);
         }
     }
 }

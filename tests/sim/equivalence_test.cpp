@@ -126,6 +126,44 @@ TEST(StepEquivalence, PrunedStepMatchesThePlainLoopsBitForBit)
     }
 }
 
+// The length constraints take two bones of a wave at a time: waves of odd
+// size leave one bone alone, zero-length bones between two joints must get
+// length 1, fixed ends stay, and a bone whose two ends sit on one joint
+// (only a damaged model has one) updates that joint twice.
+TEST(StepEquivalence, ConstraintPairsZeroLengthsFixedEndsAndOneJointBones)
+{
+    const Options o{"constraint lanes", 61, false, false, 2, 640, 480, false};
+    for (std::uint32_t seed : {7u, 8u}) {
+        Model fast = random_scene(o, seed);
+        for (int b = 5; b <= fast.bone_count; b += 9) {
+            // Collapse bone b onto its first joint.
+            const TBone& bone = fast.bones[b];
+            fast.joints[bone.joint[2]].x = fast.joints[bone.joint[1]].x;
+            fast.joints[bone.joint[2]].y = fast.joints[bone.joint[1]].y;
+        }
+        for (int b = 3; b <= fast.bone_count; b += 11)
+            fast.joints[fast.bones[b].joint[2]].fixed = true;
+        fast.bones[fast.bone_count].joint[2] = fast.bones[fast.bone_count].joint[1];
+        fast.bones[7].joint[1] = fast.bones[7].joint[2];
+        Model plain = fast;
+        StepInput in = StepInput::for_client(o.client_w, o.client_h);
+        for (int n = 1; n <= 60; ++n) {
+            in.tick = n;
+            step(fast, in);
+            plain_step(plain, in);
+            ASSERT_TRUE(same(fast, plain)) << "seed " << seed << ", step " << n;
+        }
+        // Order and lengths again after a bone changed its joints mid-run.
+        fast.bones[2].joint[2] = plain.bones[2].joint[2] = fast.bones[9].joint[1];
+        for (int n = 61; n <= 80; ++n) {
+            in.tick = n;
+            step(fast, in);
+            plain_step(plain, in);
+            ASSERT_TRUE(same(fast, plain)) << "seed " << seed << ", step " << n;
+        }
+    }
+}
+
 // Every bone a contact bone, packed tight, with fans sharing joints: many
 // entries known at once, and the consistency pass flips some every step.
 TEST(StepEquivalence, DenseContactCrowdWithFlipsMatchesThePlainLoops)
