@@ -299,6 +299,13 @@ struct EndRef {
     int other;  // the joint at bone m's other end
 };
 
+// The first two ends on a joint (as in Scratch::ends), for branch-free gathering.
+struct JointEnds {
+    int code[2] = {0, 0};
+    int other[2] = {0, 0};
+    int count = 0;  // all ends on the joint
+};
+
 struct Scratch {
     Grid grid;
     std::vector<int> end_start;   // per joint: its ends in `ends`, codes rising
@@ -314,6 +321,7 @@ struct Scratch {
     std::vector<int> pushed_ends;             // joints a contact bone pushed this turn
     std::vector<char> dirty;                  // per joint: moved by the end repulsion
     std::vector<int> noted;                   // heap of joint pairs met by a moved joint
+    std::vector<JointEnds> joint_ends;        // per joint: its first two ends
     std::vector<int> found;                   // Grid::gather output
     std::vector<double> found_q;
     std::vector<int> candidates;              // contact pairs lo * 1024 + hi a consistency rule may match
@@ -517,6 +525,17 @@ void index_ends(const Model& md, Scratch& s)
             if (const int j = md.bones[static_cast<std::size_t>(m)].joint[k]; valid(j))
                 s.ends[static_cast<std::size_t>(fill[static_cast<std::size_t>(j)]++)] =
                     EndRef{2 * m + k - 1, md.bones[static_cast<std::size_t>(m)].joint[3 - k]};
+    s.joint_ends.resize(n);
+    for (std::size_t j = 0; j + 1 < n; ++j) {
+        JointEnds& je = s.joint_ends[j];
+        const int first = s.end_start[j];
+        je.count = s.end_start[j + 1] - first;
+        for (int k = 0; k < 2; ++k) {
+            const EndRef end = k < je.count ? s.ends[static_cast<std::size_t>(first + k)] : EndRef{0, 0};
+            je.code[k] = end.code;
+            je.other[k] = end.other;
+        }
+    }
 }
 
 void build_grid(const Model& md, Scratch& s, const StepInput& in)
@@ -634,21 +653,22 @@ void contact_pass_fast(Model& md, std::int32_t tick, Scratch& s)
     const bool listed = cm.rows_listed;
     const bool friction = md.settings.friction;
     s.stamp.assign(static_cast<std::size_t>(bc) + 1, 0);
-    s.candidates.clear();
+    std::size_t noted = 0;  // pairs in s.candidates
     s.found.resize(s.grid.ex.size() + static_cast<std::size_t>(md.joint_count) + 1);
     s.found_q.resize(s.found.size());
     s.ends_near.resize(s.ends.size() + 1);
     s.pushed_ends.resize(s.ends.size() + 1);
     int* const stamp = s.stamp.data();
-    int* const found = s.found.data();
-    double* const found_q = s.found_q.data();
     int* const near = s.ends_near.data();
     int* const pushed_ends = s.pushed_ends.data();
     const int* const end_start = s.end_start.data();
     const EndRef* const ends = s.ends.data();
+    const JointEnds* const joint_ends = s.joint_ends.data();
     const int* const bone_ja = s.bone_ja.data();
     const int* const bone_jb = s.bone_jb.data();
     const char* const bone_contact = s.bone_contact.data();
+    int* const found = s.found.data();
+    double* const found_q = s.found_q.data();
     Grid& grid = s.grid;
 
     for (int i = 1; i <= bc; ++i) {
@@ -689,18 +709,26 @@ void contact_pass_fast(Model& md, std::int32_t tick, Scratch& s)
             const double gx = radius + slack(mx, radius);
             const double gy = radius + slack(my, radius);
             const std::size_t count = grid.gather(mx - gx, mx + gx, my - gy, my + gy, mx, my, circle.outer2, found, found_q);
+            // Branch-free per joint and per end: which joints are i's own and
+            // how many ends they carry follows no pattern.
             for (std::size_t f = 0; f < count; ++f) {
                 const int j = found[f];
-                if (j == ja || j == jb)
-                    continue;
+                bool in = (j != ja) & (j != jb);
                 // Only the thin band around the radius needs the exact root.
-                if (found_q[f] >= circle.inner2 && !(radius > D(dst(mx - joints[j].x, my - joints[j].y))))
-                    continue;
+                if ((found_q[f] >= circle.inner2) & in)
+                    in = radius > D(dst(mx - joints[j].x, my - joints[j].y));
                 // j is neither of i's joints, so m shares one only through its other end.
-                for (int e = end_start[j], stop = end_start[j + 1]; e < stop; ++e) {
-                    const EndRef end = ends[e];
-                    near[n] = end.code;
-                    n += (end.code >> 1) != i && end.other != ja && end.other != jb;
+                const JointEnds& je = joint_ends[j];
+                near[n] = je.code[0];
+                n += in & (je.count > 0) & (je.other[0] != ja) & (je.other[0] != jb);
+                near[n] = je.code[1];
+                n += in & (je.count > 1) & (je.other[1] != ja) & (je.other[1] != jb);
+                if ((je.count > 2) & in) {
+                    for (int e = end_start[j] + 2, stop = end_start[j + 1]; e < stop; ++e) {
+                        const EndRef end = ends[e];
+                        near[n] = end.code;
+                        n += end.other != ja && end.other != jb;
+                    }
                 }
             }
         }
@@ -745,6 +773,9 @@ void contact_pass_fast(Model& md, std::int32_t tick, Scratch& s)
         }
         row_list.resize(kept + n);
         std::uint16_t* const row = row_list.data();
+        if (s.candidates.size() < noted + n)
+            s.candidates.resize(2 * (noted + n));
+        int* const candidates = s.candidates.data();
 
         bool pushed = false;
         std::size_t pushes = 0;
@@ -781,9 +812,11 @@ void contact_pass_fast(Model& md, std::int32_t tick, Scratch& s)
             // its lower bone's row is final too, or row i alone has two.
             if (!bone_contact[m])
                 continue;
+            // Branch-free: whether a pair is noted follows no pattern.
             const int ci = unit_entries(memo, at);
-            if (ci == 2 || (ci == 1 && m < i && unit_entries(memo, ContactMemory::at(m, i, 1)) > 0))
-                s.candidates.push_back(m < i ? pair_key(m, i) : pair_key(i, m));
+            const int cm_i = unit_entries(memo, ContactMemory::at(m, i, 1));
+            candidates[noted] = m < i ? pair_key(m, i) : pair_key(i, m);
+            noted += static_cast<std::size_t>((ci == 2) | ((ci == 1) & (m < i) & (cm_i > 0)));
         }
         row_list.resize(kept);
         // The grid is next read for the following bone.
@@ -794,6 +827,7 @@ void contact_pass_fast(Model& md, std::int32_t tick, Scratch& s)
             grid.moved(jb);
         }
     }
+    s.candidates.resize(noted);
     cm.rows_listed = true;
 }
 

@@ -19,9 +19,10 @@ inline float dst(float a, float b)
     return static_cast<float>(std::sqrt(D(a) * D(a) + D(b) * D(b)));
 }
 
+// Two comparisons instead of branches: the sign of a crossing is not predictable.
 inline std::int8_t sgn(float a)
 {
-    return a > 0 ? std::int8_t{1} : (a < 0 ? std::int8_t{-1} : std::int8_t{0});
+    return static_cast<std::int8_t>(static_cast<int>(a > 0) - static_cast<int>(a < 0));
 }
 
 struct TVec {
