@@ -319,7 +319,6 @@ struct Scratch {
     std::vector<int> wave_end;                // per wave: its end in `order`
     std::vector<std::uint64_t> ordered_for;   // per bone: the joints `order` was made for
     std::vector<int> pushed_ends;             // joints a contact bone pushed this turn
-    std::vector<char> dirty;                  // per joint: moved by the end repulsion
     std::vector<int> noted;                   // heap of joint pairs met by a moved joint
     std::vector<JointEnds> joint_ends;        // per joint: its first two ends
     std::vector<int> found;                   // Grid::gather output
@@ -992,9 +991,13 @@ void repel_ends_fast(Model& md, Scratch& s, const StepInput& in)
         }
     }
     sort_keys(s.pairs, jc + 1, s);
-    s.dirty.assign(static_cast<std::size_t>(jc) + 1, 0);
-    s.noted.clear();  // min-heap of keys y * 1024 + x: moved x now near y
-    bool any_dirty = false;
+    // Min-heap of keys y * 1024 + x: the pair (y, x), y < x, met by a joint
+    // that moved, to be tested at the turn of y.
+    s.noted.clear();
+    auto add_note = [&](int y, int x) {
+        s.noted.push_back(y * 1024 + x);
+        std::push_heap(s.noted.begin(), s.noted.end(), std::greater<>());
+    };
 
     auto gather = [&](int i, int after) {
         s.near.clear();
@@ -1009,7 +1012,10 @@ void repel_ends_fast(Model& md, Scratch& s, const StepInput& in)
         });
         sort_small(s.near);
     };
-    // x moved during the turn of i: joints i < y < x now near it meet it at their turn.
+    // x moved during the turn of i. Where it lands, joints i < y < x meet it
+    // at the turn of y, and joints y > x at the turn of x. A pair of joints
+    // that both stay put keeps its answer, and the later of two moves notes
+    // the pair, so every close pair is in the lists at its turn.
     auto note = [&](int i, int x) {
         const TJoint& a = joints[x];
         if (!std::isfinite(a.x) || !std::isfinite(a.y))
@@ -1017,20 +1023,25 @@ void repel_ends_fast(Model& md, Scratch& s, const StepInput& in)
         const double gx = 5.0 + slack(a.x, 5.0);
         const double gy = 5.0 + slack(a.y, 5.0);
         g.visit(a.x - gx, a.x + gx, a.y - gy, a.y + gy, [&](int y, float yx, float yy) {
-            if (y > i && y < x && close(a.x, a.y, yx, yy)) {
-                s.noted.push_back(y * 1024 + x);
-                std::push_heap(s.noted.begin(), s.noted.end(), std::greater<>());
+            if (y > i && y != x && close(a.x, a.y, yx, yy)) {
+                if (y < x)
+                    add_note(y, x);
+                else
+                    add_note(x, y);
             }
         });
     };
 
+    // Only joints with a listed or noted pair can push at their turn.
     std::size_t p = 0;
-    for (int i = 1; i <= jc; ++i) {
-        if (!any_dirty) {
-            if (p == s.pairs.size())
-                break;
-            i = s.pairs[p] >> 10;  // nothing moved: only listed pairs can push
-        }
+    for (;;) {
+        int i = std::numeric_limits<int>::max();
+        if (p < s.pairs.size())
+            i = s.pairs[p] >> 10;
+        if (!s.noted.empty())
+            i = std::min(i, s.noted.front() >> 10);
+        if (i == std::numeric_limits<int>::max())
+            break;
         s.near.clear();
         for (; p < s.pairs.size() && (s.pairs[p] >> 10) == i; ++p)
             s.near.push_back(s.pairs[p] & 1023);
@@ -1039,9 +1050,7 @@ void repel_ends_fast(Model& md, Scratch& s, const StepInput& in)
             std::pop_heap(s.noted.begin(), s.noted.end(), std::greater<>());
             s.noted.pop_back();
         }
-        if (s.dirty[static_cast<std::size_t>(i)]) {
-            gather(i, i);
-        } else if (s.near.size() > 1) {
+        if (s.near.size() > 1) {
             sort_small(s.near);
             s.near.erase(std::unique(s.near.begin(), s.near.end()), s.near.end());
         }
@@ -1060,9 +1069,6 @@ void repel_ends_fast(Model& md, Scratch& s, const StepInput& in)
                 b.y = static_cast<float>(D(b.y) - D(dy) / d2 * 10.0);
                 g.moved(i);
                 g.moved(m);
-                s.dirty[static_cast<std::size_t>(i)] = 1;
-                s.dirty[static_cast<std::size_t>(m)] = 1;
-                any_dirty = true;
                 note(i, m);
                 gather(i, m);  // i moved: look again around its new place
                 e = static_cast<std::size_t>(-1);
