@@ -324,6 +324,8 @@ struct Scratch {
     std::vector<int> found;                   // Grid::gather output
     std::vector<double> found_q;
     std::vector<int> candidates;              // contact pairs lo * 1024 + hi a consistency rule may match
+    std::vector<int> first_match;             // per bone i: lowest candidate m whose rule holds
+    std::vector<int> matched;                 // bones i with one
     std::vector<int> pairs;
     std::vector<int> near;
     std::vector<int> bucket, sorted;          // sort_keys
@@ -851,6 +853,19 @@ void sort_keys(std::vector<int>& keys, int buckets, Scratch& s)
     keys.swap(s.sorted);
 }
 
+// Whether a consistency rule holds for the pair i < m: products of the
+// entries, tested all at once.
+inline bool some_rule_holds(const std::int8_t* memo, int i, int m)
+{
+    const std::size_t ia = ContactMemory::at(i, m, 1);
+    const std::size_t ib = ContactMemory::at(m, i, 1);
+    const int a1 = memo[ia];
+    const int a2 = memo[ia + 1];
+    const int b1 = memo[ib];
+    const int b2 = memo[ib + 1];
+    return (a1 * a2 == -1) | (b1 * b2 == -1) | (a2 * b1 == 1) | (a1 * b2 == 1) | (a1 * b1 == -1) | (a2 * b2 == -1);
+}
+
 // reconcile_pair on the raw tables; the times are read only when a rule holds.
 bool reconcile_pair_fast(std::int8_t* memo, const std::int32_t* times, int i, int m)
 {
@@ -913,13 +928,24 @@ void consistency_pass_fast(Model& md, Scratch& s, bool sharers_untouched)
     }
     if (s.candidates.empty())
         return;
-    sort_keys(s.candidates, bc + 1, s);
-    int done = 0;  // the lower bone whose flip is spent
+    // A pair's rules read and flip only the pair's own four entries, so pairs
+    // do not affect each other, and the plain order matters only through the
+    // one flip per lower bone i: it goes to the lowest m whose rule holds.
+    // That m is found per i in any order, without sorting the candidates.
+    s.first_match.assign(static_cast<std::size_t>(bc) + 1, std::numeric_limits<int>::max());
+    int* const first = s.first_match.data();
+    s.matched.clear();
     for (const int key : s.candidates) {
         const int i = key >> 10;
-        if (i != done && reconcile_pair_fast(memo, times, i, key & 1023))
-            done = i;
+        const int m = key & 1023;
+        if (m < first[i] && some_rule_holds(memo, i, m)) {
+            if (first[i] == std::numeric_limits<int>::max())
+                s.matched.push_back(i);
+            first[i] = m;
+        }
     }
+    for (const int i : s.matched)
+        reconcile_pair_fast(memo, times, i, first[i]);
 }
 
 // Joint pairs that a push can touch: |dx| < 5 and |dy| < 5, since a float
