@@ -317,6 +317,8 @@ struct Scratch {
     std::vector<int> stamp;                   // per bone: last contact bone it was near
     std::vector<int> order, wave, joint_wave, wave_start;  // constraint order
     std::vector<int> wave_end;                // per wave: its end in `order`
+    std::vector<std::uint64_t> indexed_for;   // per bone: the joints index_ends worked from
+    int indexed_joints = -1;                  // and the joint count
     std::vector<std::uint64_t> ordered_for;   // per bone: the joints `order` was made for
     std::vector<int> pushed_ends;             // joints a contact bone pushed this turn
     std::vector<int> noted;                   // heap of joint pairs met by a moved joint
@@ -498,9 +500,26 @@ void constrain_lengths_fast(Model& md, Scratch& s)
     }
 }
 
+// The ends of every joint depend only on the bones' joints, their contact
+// flags and the joint count, which a run keeps; rebuilt only when they change.
 void index_ends(const Model& md, Scratch& s)
 {
     const int bc = md.bone_count;
+    std::uint64_t changed = static_cast<std::uint64_t>(s.indexed_for.size() != static_cast<std::size_t>(bc) + 1 ||
+                                                       s.indexed_joints != md.joint_count);
+    if (!changed) {
+        for (int m = 1; m <= bc; ++m) {
+            const TBone& bone = md.bones[static_cast<std::size_t>(m)];
+            changed |= s.indexed_for[static_cast<std::size_t>(m)] ^ joint_pair(bone);
+            changed |= static_cast<std::uint64_t>(s.bone_contact[static_cast<std::size_t>(m)] != static_cast<char>(bone.contact));
+        }
+        if (!changed)
+            return;
+    }
+    s.indexed_joints = md.joint_count;
+    s.indexed_for.resize(static_cast<std::size_t>(bc) + 1);
+    for (int m = 1; m <= bc; ++m)
+        s.indexed_for[static_cast<std::size_t>(m)] = joint_pair(md.bones[static_cast<std::size_t>(m)]);
     const std::size_t n = static_cast<std::size_t>(md.joint_count) + 2;
     s.end_start.assign(n, 0);
     s.bone_ja.resize(static_cast<std::size_t>(bc) + 1);

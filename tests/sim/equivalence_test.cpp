@@ -129,8 +129,9 @@ TEST(StepEquivalence, PrunedStepMatchesThePlainLoopsBitForBit)
 // The length constraints take two bones of a wave at a time: waves of odd
 // size leave one bone alone, zero-length bones between two joints must get
 // length 1, fixed ends stay, and a bone whose two ends sit on one joint
-// (only a damaged model has one) updates that joint twice.
-TEST(StepEquivalence, ConstraintPairsZeroLengthsFixedEndsAndOneJointBones)
+// (only a damaged model has one) updates that joint twice. Then bones change
+// joints and contact flags mid-run.
+TEST(StepEquivalence, ConstraintPairsZeroLengthsFixedEndsOneJointBonesAndEdits)
 {
     const Options o{"constraint lanes", 61, false, false, 2, 640, 480, false};
     for (std::uint32_t seed : {7u, 8u}) {
@@ -153,14 +154,23 @@ TEST(StepEquivalence, ConstraintPairsZeroLengthsFixedEndsAndOneJointBones)
             plain_step(plain, in);
             ASSERT_TRUE(same(fast, plain)) << "seed " << seed << ", step " << n;
         }
-        // Order and lengths again after a bone changed its joints mid-run.
+        // Mid-run edits the step must notice, one at a time: a bone changes
+        // its joints; then every contact flag flips.
+        auto run = [&](int from, int to) {
+            for (int n = from; n <= to; ++n) {
+                in.tick = n;
+                step(fast, in);
+                plain_step(plain, in);
+                ASSERT_TRUE(same(fast, plain)) << "seed " << seed << ", step " << n;
+            }
+        };
         fast.bones[2].joint[2] = plain.bones[2].joint[2] = fast.bones[9].joint[1];
-        for (int n = 61; n <= 80; ++n) {
-            in.tick = n;
-            step(fast, in);
-            plain_step(plain, in);
-            ASSERT_TRUE(same(fast, plain)) << "seed " << seed << ", step " << n;
+        run(61, 80);
+        for (int b = 1; b <= fast.bone_count; ++b) {
+            fast.bones[b].contact = !fast.bones[b].contact;
+            plain.bones[b].contact = fast.bones[b].contact;
         }
+        run(81, 100);
     }
 }
 
