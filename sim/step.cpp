@@ -5,11 +5,15 @@
 // - the grid follows every joint a contact or a push moves, and a joint only
 //   moves when it was near, so the sets gathered up front stay complete;
 // - the consistency rules need a product of +-1 entries, so only pairs whose
-//   noted entries can form one are tested;
+//   noted entries can form one are tested, and as a pair's rules touch only
+//   its own entries, each bone's first matching pair is found in any order;
 // - end repulsion starts from the close pairs of one sweep and looks again
 //   only around joints it moved;
 // - length constraints run in waves of bones sharing no joint, which keeps
-//   every joint's sequence of corrections.
+//   every joint's sequence of corrections; two bones of a wave go through
+//   the same SSE2 instructions, lane by lane the scalar operations;
+// - the constraint order and the ends of each joint are kept from step to
+//   step while the bones' joints (and contact flags) stay the same.
 #include "sim/step.h"
 #include "sim/vec.h"
 
@@ -970,9 +974,8 @@ void consistency_pass_fast(Model& md, Scratch& s, bool sharers_untouched)
 // Joint pairs that a push can touch: |dx| < 5 and |dy| < 5, since a float
 // distance is never below either coordinate difference. Found once on a fresh
 // grid (cells are wider than 5, so neighbouring cells suffice). A pair of
-// unmoved joints keeps its answer; a joint that moved is looked up on the
-// grid at its own turn, and where it lands it is noted for the joints below it
-// that come before it.
+// unmoved joints keeps its answer; where a joint lands after a push, its new
+// close pairs are noted for the turn of their lower joint.
 void repel_ends_fast(Model& md, Scratch& s, const StepInput& in)
 {
     const int jc = md.joint_count;
