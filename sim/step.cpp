@@ -94,8 +94,23 @@ struct Grid {
             if (c >= 0)
                 ++start[static_cast<std::size_t>(c)];
         }
-        for (std::size_t c = 1; c < cells; ++c)
-            start[c] += start[c - 1];
+        // Running sums, four cells per step (most cells are empty, and a
+        // one-by-one sum is a chain of dependent additions).
+        {
+            int* const sums = start.data();
+            __m128i carry = _mm_setzero_si128();
+            std::size_t c = 0;
+            for (; c + 4 <= cells; c += 4) {
+                __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + c));
+                v = _mm_add_epi32(v, _mm_slli_si128(v, 4));
+                v = _mm_add_epi32(v, _mm_slli_si128(v, 8));
+                v = _mm_add_epi32(v, carry);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + c), v);
+                carry = _mm_shuffle_epi32(v, 0xFF);
+            }
+            for (int run = _mm_cvtsi128_si32(carry); c < cells; ++c)
+                run = sums[c] += run;
+        }
         const std::size_t used = static_cast<std::size_t>(start[cells - 1]);
         start[cells] = static_cast<int>(used);
         ex.resize(used);
