@@ -11,11 +11,13 @@ namespace {
 const QString cannot_open_background = QStringLiteral("背景ファイルを開けませんでした。");
 }
 
-void TForm1::apply_background_bytes_step1(const QString& path)
+void TForm1::load_background(const QString& path)
 {
     std::string error;
-    if (!bg_picture.load_file(path.toStdString(), error))
+    DecodedPicture decoded;
+    if (!bg_picture.load_file(path.toStdString(), error, &decoded))
         throw PictureError(error);
+    DXDraw3.Surface().LoadFromPicture(decoded);
 }
 
 void TForm1::apply_background_file(const QString& path)
@@ -27,8 +29,7 @@ void TForm1::load_default_background()
 {
     const QString path = services_.shell->program_dir() + QStringLiteral("Default.jpg");
     try {
-        apply_background_bytes_step1(path);
-        DXDraw3.Surface().LoadFromFile(path);
+        load_background(path);
         bg_present = true;
     } catch (const PictureError&) {
         services_.prompts->message(cannot_open_background);

@@ -4,11 +4,6 @@
 
 namespace zolt {
 
-void TForm1::clear_selection_state()
-{
-    clear_selection(model);
-}
-
 void TForm1::disp_kousa_click()
 {
     clear_selection(model);

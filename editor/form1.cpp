@@ -13,6 +13,7 @@
 #include "editor/client_view.h"
 #include "editor/shell.h"
 #include "resources/bitmap_resources.h"
+#include "sim/run_control.h"
 
 namespace zolt {
 
@@ -288,19 +289,13 @@ void TForm1::form1_create()
 
     model.values = ValueTables{};
     model.settings = default_settings();
-    set1_bswid_click(bswid_items[3]);
-    set1_gravity_click(gravity_items[1]);
-    set1_friction->setChecked(model.settings.friction);
-    set1_resistance->setChecked(model.settings.resistance);
-    set1_edge->setChecked(model.settings.edge_bounce);
-    set1_cpu_click(cpu_items[5]);
+    show_default_settings(cpu_items[5]);
 
     DXDraw1.Initialize();
     DXDraw2.Initialize();
     DXDraw3.Initialize();
 
-    set_outer_size(3 * screen.width() / 4, 3 * screen.height() / 4);
-    centre_on_screen();
+    size_to_three_quarters();
 
     file1_new_click();
 
@@ -357,26 +352,35 @@ void TForm1::set_run_menus()
     exe_exit->setEnabled(true);
 }
 
-void TForm1::file1_new_click()
+// The settings commands as if the user chose the defaults, so the menus show them.
+void TForm1::show_default_settings(QAction* speed_item)
 {
-    model.selection.sel_bone1 = 0;
-    model.selection.sel_bone2 = 0;
-    DXTimer1.SetEnabled(false);
-    exe->setEnabled(true);
-    set_edit_menus();
-    reset_model(model);
-
     set1_bswid_click(bswid_items[3]);
     set1_gravity_click(gravity_items[1]);
     set1_friction->setChecked(model.settings.friction);
     set1_resistance->setChecked(model.settings.resistance);
     set1_edge->setChecked(model.settings.edge_bounce);
-    set1_cpu_click(cpu_items[4]);
+    set1_cpu_click(speed_item);
+}
 
-    setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen));
+void TForm1::size_to_three_quarters()
+{
     const QSize screen = services_.shell->screen_size();
     set_outer_size(3 * screen.width() / 4, 3 * screen.height() / 4);
     centre_on_screen();
+}
+
+void TForm1::file1_new_click()
+{
+    DXTimer1.SetEnabled(false);
+    exe->setEnabled(true);
+    set_edit_menus();
+    reset_model(model);
+
+    show_default_settings(cpu_items[4]);
+
+    setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen));
+    size_to_three_quarters();
 
     load_default_background();
 }

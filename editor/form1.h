@@ -111,6 +111,8 @@ public:
     void Update1Click();
     void file1_exit_click();
     void file1_new_click();
+    void show_default_settings(QAction* speed_item);
+    void size_to_three_quarters();
 
     // ---- settings commands
     void set1_bscol_click();
@@ -130,6 +132,7 @@ public:
     void line(int bone, std::uint32_t colour);
     void stamp_pointer(TDirectDrawSurfaceCanvas& canvas);
     QString edit_caption() const;
+    QString caption_head() const;
     QPoint pointer_client_pos();
     bool dragging = false;
 
@@ -160,7 +163,6 @@ public:
     void form1_mouse_down(Qt::MouseButton button, int X, int Y, QPoint screen_pos);
     void form1_mouse_move(int X, int Y);
     void form1_mouse_up(Qt::MouseButton button, int X, int Y);
-    void clear_selection_state();
     int drag_mode = 1;
     float drag_d1 = 0;
     float drag_len = 0;
@@ -207,7 +209,8 @@ protected:
 private:
     void build_menus();
     void build_popups();
-    void apply_background_bytes_step1(const QString& path);
+    // Reads a JPEG file once into `bg_picture` and the background surface.
+    void load_background(const QString& path);
 
     FormServices services_;
     ClientView* client_ = nullptr;
@@ -217,8 +220,7 @@ private:
 template <typename Step>
 void TForm1::apply_background_file(const QString& path, Step before_resize)
 {
-    apply_background_bytes_step1(path);
-    DXDraw3.Surface().LoadFromFile(path);
+    load_background(path);
     before_resize();
     form1_resize();
     bg_present = true;

@@ -4,6 +4,7 @@
 
 #include "editor/form1.h"
 #include "editor/prompts.h"
+#include "sim/run_control.h"
 
 namespace zolt {
 
@@ -35,7 +36,7 @@ void TForm1::form1_mouse_down(Qt::MouseButton button, int X, int Y, QPoint scree
     const float fy = float(Y);
 
     if (button == Qt::LeftButton) {
-        clear_selection_state();
+        clear_selection(model);
         if (DXTimer1.Enabled()) {
             grabbing = true;
             for (int k = 1; k <= model.joint_count; ++k) {

@@ -38,13 +38,7 @@ void TForm1::exe_exit_click()
 
 QString TForm1::run_caption() const
 {
-    const QSize c = client_size();
-    return QStringLiteral("Quillwork\u3000[%1] %2x%3 ⇒ 実行中  骨数=%4本  %5PPS")
-        .arg(doc_name)
-        .arg(c.width())
-        .arg(c.height())
-        .arg(model.bone_count)
-        .arg(DXTimer1.FrameRate());
+    return caption_head() + QStringLiteral(" ⇒ 実行中  骨数=%1本  %2PPS").arg(model.bone_count).arg(DXTimer1.FrameRate());
 }
 
 void TForm1::DXTimer1Timer(int /*lag_count*/)

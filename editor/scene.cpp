@@ -90,6 +90,13 @@ void TForm1::line(int bone, std::uint32_t colour)
     DXDraw1.Flip();
 }
 
+// Title, document and client size: the start both captions share.
+QString TForm1::caption_head() const
+{
+    const QSize c = client_size();
+    return QStringLiteral("Quillwork\u3000[%1] %2x%3").arg(doc_name).arg(c.width()).arg(c.height());
+}
+
 QString TForm1::edit_caption() const
 {
     const int hb = model.selection.hit_bone;
@@ -100,14 +107,10 @@ QString TForm1::edit_caption() const
         const float dy = b.y[1] - b.y[2];
         length = std::sqrt(dx * dx + dy * dy);
     }
-    const QSize c = client_size();
-    return QStringLiteral("Quillwork\u3000[%1] %2x%3 ⇒ 編集中  骨数=%4本 トルク設定数=%5個 骨長=%6")
-        .arg(doc_name)
-        .arg(c.width())
-        .arg(c.height())
-        .arg(model.bone_count)
-        .arg(model.torque_count)
-        .arg(round_half_even(length));
+    return caption_head() + QStringLiteral(" ⇒ 編集中  骨数=%1本 トルク設定数=%2個 骨長=%3")
+                                .arg(model.bone_count)
+                                .arg(model.torque_count)
+                                .arg(round_half_even(length));
 }
 
 }  // namespace zolt

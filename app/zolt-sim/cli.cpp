@@ -144,50 +144,94 @@ void print_joints(const Model& model, long long n, std::ostream& out)
     out << line;
 }
 
-int cmd_run(const std::vector<std::string>& args, Io& io)
-{
-    const char* usage = "usage: zolt-sim run FILE.qdf --steps N [--every K]";
+// The arguments `run` and `render` share: FILE --steps N [--every K] [--out DIR].
+struct RunArgs {
     std::string path;
     long long steps = -1;
     long long every = 0;
+    std::string out_dir;
+};
+
+bool parse_run_args(const std::vector<std::string>& args, bool with_out, RunArgs& r, std::string& error)
+{
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if ((a == "--steps" || a == "--every") && i + 1 < args.size()) {
-            long long& target = a == "--steps" ? steps : every;
-            if (!parse_count(args[++i], a == "--steps" ? 0 : 1, 1'000'000'000, target))
-                return fail(io, a + " needs a whole number" + (a == "--steps" ? "" : " of at least 1"));
-        } else if (a.rfind("--", 0) == 0 || !path.empty()) {
-            return fail(io, usage);
+            long long& target = a == "--steps" ? r.steps : r.every;
+            if (!parse_count(args[++i], a == "--steps" ? 0 : 1, 1'000'000'000, target)) {
+                error = a + " needs a whole number" + (a == "--steps" ? "" : " of at least 1");
+                return false;
+            }
+        } else if (with_out && a == "--out" && i + 1 < args.size()) {
+            r.out_dir = args[++i];
+        } else if (a.rfind("--", 0) == 0 || !r.path.empty()) {
+            return false;
         } else {
-            path = a;
+            r.path = a;
         }
     }
-    if (path.empty() || steps < 0)
-        return fail(io, usage);
-    SkeletonDocument doc;
-    int status = 0;
-    if (!load_document(io, path, doc, status))
-        return status;
-    Model model;
+    return !r.path.empty() && r.steps >= 0;
+}
+
+// Execute, then `steps` steps in the walls of the stored client size with the
+// tick count equal to the step's number; `after(n)` sees the model after
+// step n (and after Execute as n = 0).
+template <typename After>
+void run_document(const SkeletonDocument& doc, Model& model, long long steps, After after)
+{
     apply_document(doc, model);
     execute(model);
+    after(0LL);
     const StepInput window = StepInput::for_client(doc.client_width, doc.client_height);
-    if (steps == 0)
-        print_joints(model, 0, io.out);
     for (long long n = 1; n <= steps; ++n) {
         StepInput in = window;
         in.tick = static_cast<std::int32_t>(n);
         step(model, in);
-        copy_pose(model);
-        if (n == steps || (every > 0 && n % every == 0))
-            print_joints(model, n, io.out);
+        after(n);
     }
+}
+
+int cmd_run(const std::vector<std::string>& args, Io& io)
+{
+    RunArgs r;
+    std::string error;
+    if (!parse_run_args(args, false, r, error))
+        return fail(io, error.empty() ? "usage: zolt-sim run FILE.qdf --steps N [--every K]" : error);
+    SkeletonDocument doc;
+    int status = 0;
+    if (!load_document(io, r.path, doc, status))
+        return status;
+    Model model;
+    run_document(doc, model, r.steps, [&](long long n) {
+        if (n > 0)
+            copy_pose(model);
+        if (n == r.steps || (n > 0 && r.every > 0 && n % r.every == 0))
+            print_joints(model, n, io.out);
+    });
     return exit_ok;
 }
 
 int cmd_render(const std::vector<std::string>& args, Io& io)
 {
-    return cmd_render_args(args, io.out, io.err);
+    RunArgs r;
+    std::string error;
+    if (!parse_run_args(args, true, r, error) || r.every < 1 || r.out_dir.empty())
+        return fail(io, error.empty() ? "usage: zolt-sim render FILE.qdf --steps N --every K --out DIR" : error);
+    SkeletonDocument doc;
+    int status = 0;
+    if (!load_document(io, r.path, doc, status))
+        return status;
+    FrameRenderer frames;
+    if (!frames.start(doc, r.out_dir, error))
+        return fail(io, r.path + ": " + error);
+    bool written = true;
+    Model model;
+    run_document(doc, model, r.steps, [&](long long n) {
+        if (written && (n == r.steps || (n > 0 && n % r.every == 0))) {
+            written = frames.write(model, n, io.out);
+        }
+    });
+    return written ? exit_ok : fail(io, "cannot write frames into " + r.out_dir);
 }
 
 struct Command {

@@ -35,19 +35,6 @@ std::string Lower(std::string s)
     return s;
 }
 
-const char* RootName(RegRoot root)
-{
-    switch (root) {
-    case RegRoot::CurrentUser:
-        return "HKEY_CURRENT_USER";
-    case RegRoot::LocalMachine:
-        return "HKEY_LOCAL_MACHINE";
-    case RegRoot::ClassesRoot:
-        break;
-    }
-    return "HKEY_CLASSES_ROOT";
-}
-
 }  // namespace
 
 FakePlatform::FakePlatform()

@@ -27,6 +27,20 @@ struct FolderEntry {
 
 enum class RegRoot { CurrentUser, LocalMachine, ClassesRoot };
 
+// The root's name as setup files and stored keys spell it.
+inline const char* RootName(RegRoot root)
+{
+    switch (root) {
+    case RegRoot::CurrentUser:
+        return "HKEY_CURRENT_USER";
+    case RegRoot::LocalMachine:
+        return "HKEY_LOCAL_MACHINE";
+    case RegRoot::ClassesRoot:
+        break;
+    }
+    return "HKEY_CLASSES_ROOT";
+}
+
 // Registry results, numbered as the installer reports them.
 inline constexpr int reg_ok = 0;
 inline constexpr int reg_not_found = 2;

@@ -12,19 +12,6 @@ namespace {
 
 constexpr const char* values_file = "%values";
 
-const char* RootName(RegRoot root)
-{
-    switch (root) {
-    case RegRoot::CurrentUser:
-        return "HKEY_CURRENT_USER";
-    case RegRoot::LocalMachine:
-        return "HKEY_LOCAL_MACHINE";
-    case RegRoot::ClassesRoot:
-        break;
-    }
-    return "HKEY_CLASSES_ROOT";
-}
-
 char Lower(char c)
 {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
