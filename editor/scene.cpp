@@ -94,7 +94,8 @@ void TForm1::line(int bone, std::uint32_t colour)
 QString TForm1::caption_head() const
 {
     const QSize c = client_size();
-    return QStringLiteral("Quillwork\u3000[%1] %2x%3").arg(doc_name).arg(c.width()).arg(c.height());
+    // One pass, so a '%' in the document name is never taken for a placeholder.
+    return QStringLiteral("Quillwork\u3000[%1] %2x%3").arg(doc_name, QString::number(c.width()), QString::number(c.height()));
 }
 
 QString TForm1::edit_caption() const

@@ -214,6 +214,12 @@ TEST_F(Mouse, CaptionsReadAsDocumented)
     move(312, 140);
     EXPECT_TRUE(f.windowTitle().endsWith(QStringLiteral("骨長=57  [312,140]"))) << f.windowTitle().toStdString();
 
+    f.doc_name = QStringLiteral("run %2 of 100%");
+    f.draw1(false);
+    EXPECT_TRUE(f.windowTitle().startsWith(QStringLiteral("Quillwork\u3000[run %2 of 100%] 960x690 ⇒ 編集中")))
+        << "a '%' in the name is shown as it is";
+    f.doc_name = QStringLiteral("新規");
+
     f.model.torque_count = 0;
     std::uint32_t now = 1000;
     f.DXTimer1.SetClock([&] { return now; });
