@@ -11,7 +11,7 @@
 #include <QPalette>
 
 #include "editor/client_view.h"
-#include "editor/shell.h"
+#include "seams/shell.h"
 #include "resources/bitmap_resources.h"
 #include "sim/run_control.h"
 

@@ -1,4 +1,4 @@
-#include "editor/fonts.h"
+#include "seams/fonts.h"
 
 #include <QApplication>
 #include <QFont>

@@ -1,4 +1,4 @@
-#include "editor/shell.h"
+#include "seams/shell.h"
 
 #include <QCoreApplication>
 #include <QCursor>
