@@ -55,13 +55,12 @@ void on_progress(j_common_ptr cinfo)
     }
 }
 
-template <typename Body>
-bool with_decompressor(const std::uint8_t* data, std::size_t size, std::string& error, Body body)
+// Runs body on a decompressor reading through set_source. Everything body
+// keeps across libjpeg calls must be trivially destructible or live outside,
+// since an error jumps back here.
+template <typename SetSource, typename Body>
+bool with_decompressor_from(std::string& error, SetSource set_source, Body body)
 {
-    if (data == nullptr || size < 4) {
-        error = "not a JPEG file";
-        return false;
-    }
     jpeg_decompress_struct cinfo{};
     ErrorManager err{};
     cinfo.err = jpeg_std_error(&err.pub);
@@ -76,10 +75,22 @@ bool with_decompressor(const std::uint8_t* data, std::size_t size, std::string& 
     }
     jpeg_create_decompress(&cinfo);
     cinfo.progress = &progress;
-    jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
+    set_source(cinfo);
     const bool ok = body(cinfo, error);
     jpeg_destroy_decompress(&cinfo);
     return ok;
+}
+
+template <typename Body>
+bool with_decompressor(const std::uint8_t* data, std::size_t size, std::string& error, Body body)
+{
+    if (data == nullptr || size < 4) {
+        error = "not a JPEG file";
+        return false;
+    }
+    return with_decompressor_from(
+        error, [&](jpeg_decompress_struct& cinfo) { jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size)); },
+        body);
 }
 
 bool check_size(const jpeg_decompress_struct& cinfo, std::uint64_t max_pixels, std::string& error)
@@ -227,6 +238,61 @@ bool read_file_bytes(const std::string& path, std::vector<std::uint8_t>& out, st
     }
     out = std::move(bytes);
     return true;
+}
+
+bool stream_jpeg_file(const std::string& path, JpegRowSink& sink, std::string& error, const JpegStreamOptions& options)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        error = "cannot open " + path;
+        return false;
+    }
+    const bool ok = with_decompressor_from(
+        error, [&](jpeg_decompress_struct& cinfo) { jpeg_stdio_src(&cinfo, file); },
+        [&](jpeg_decompress_struct& cinfo, std::string& e) {
+            cinfo.mem->max_memory_to_use = options.max_memory;
+            jpeg_read_header(&cinfo, TRUE);
+            if (!check_size(cinfo, options.max_pixels, e))
+                return false;
+            int cover_w = 0;
+            int cover_h = 0;
+            if (!sink.begin(static_cast<int>(cinfo.image_width), static_cast<int>(cinfo.image_height), cover_w,
+                            cover_h, e))
+                return false;
+            cinfo.out_color_space = JCS_RGB;
+            if (options.fast) {
+                cinfo.dct_method = JDCT_IFAST;
+                cinfo.do_fancy_upsampling = FALSE;
+            }
+            cinfo.scale_denom = 8;
+            cinfo.scale_num = 8;
+            if (cover_w > 0 && cover_h > 0) {
+                for (unsigned n = 1; n <= 8; ++n) {
+                    cinfo.scale_num = n;
+                    jpeg_calc_output_dimensions(&cinfo);
+                    if (cinfo.output_width >= JDIMENSION(cover_w) && cinfo.output_height >= JDIMENSION(cover_h))
+                        break;
+                }
+            }
+            jpeg_start_decompress(&cinfo);
+            if (!sink.start(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height), e))
+                return false;
+            // The row buffer lives in libjpeg's pool, so an error jump frees it.
+            JSAMPARRAY row = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
+                                                       cinfo.output_width * 3, 1);
+            while (cinfo.output_scanline < cinfo.output_height) {
+                if (options.stop != nullptr && options.stop->load(std::memory_order_relaxed)) {
+                    e = "stopped";
+                    return false;
+                }
+                jpeg_read_scanlines(&cinfo, row, 1);
+                sink.row(row[0]);
+            }
+            jpeg_finish_decompress(&cinfo);
+            return true;
+        });
+    std::fclose(file);
+    return ok;
 }
 
 }  // namespace zolt
