@@ -1,5 +1,6 @@
 #include "cli.h"
 #include "json_reader.h"
+#include "pages_command.h"
 #include "render_frames.h"
 
 #include "sim/run_control.h"
@@ -234,6 +235,11 @@ int cmd_render(const std::vector<std::string>& args, Io& io)
     return written ? exit_ok : fail(io, "cannot write frames into " + r.out_dir);
 }
 
+int cmd_pages(const std::vector<std::string>& args, Io& io)
+{
+    return run_pages(args, io.out, io.err);
+}
+
 struct Command {
     std::string_view name;
     std::string_view usage;
@@ -246,6 +252,7 @@ constexpr Command commands[] = {
     {"pack", "pack MODEL.json OUT.qdf [--background PIC.jpg]", cmd_pack},
     {"run", "run FILE.qdf --steps N [--every K]", cmd_run},
     {"render", "render FILE.qdf --steps N --every K --out DIR", cmd_render},
+    {"pages", "pages DIR [--count N] [--size S] [--width W] [--zoom resampling|bilinear] [--save-mode jpeg|bmp] [--max-pages N]", cmd_pages},
 };
 
 int usage(Io& io)

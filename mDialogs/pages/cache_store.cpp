@@ -8,6 +8,7 @@
 
 #include "documents/jpeg/jpeg_picture.h"
 #include "fileio/checked_write.h"
+#include "mDialogs/pages/page_grid.h"
 #include "seams/prompts.h"
 
 namespace zolt {
