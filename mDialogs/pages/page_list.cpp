@@ -31,18 +31,27 @@ QStringList choose_masks(const QString& file_name_box, const QString& filter, in
     int index = std::clamp(filter_index, 1, 7);
     QString mask = index <= pairs ? masks_of(entries[index - 1]) : QString();
     mask = mask.toUpper();
-    if (mask.contains(QLatin1String("BMP")))
-        return {QStringLiteral("*.bmp")};
-    if (mask.contains(QLatin1String("JPG")) || mask.contains(QLatin1String("JPEG")))
-        return {QStringLiteral("*.jpg")};
-    if (mask.contains(QLatin1String("WMF")))
-        return {QStringLiteral("*.wmf")};
-    if (mask.contains(QLatin1String("EMF")))
-        return {QStringLiteral("*.emf")};
-    if (mask.contains(QLatin1String("ICO")))
-        return {QStringLiteral("*.ico")};
-    return {QStringLiteral("*.bmp"), QStringLiteral("*.jpg"), QStringLiteral("*.wmf"), QStringLiteral("*.emf"),
-            QStringLiteral("*.ico")};
+    // An entry naming one format lists that format; one naming several (the
+    // "all pictures" entry) or none lists all five.
+    struct Format {
+        QStringList words;
+        QString mask;
+    };
+    const Format formats[] = {
+        {{QStringLiteral("BMP")}, QStringLiteral("*.bmp")},
+        {{QStringLiteral("JPG"), QStringLiteral("JPEG")}, QStringLiteral("*.jpg")},
+        {{QStringLiteral("WMF")}, QStringLiteral("*.wmf")},
+        {{QStringLiteral("EMF")}, QStringLiteral("*.emf")},
+        {{QStringLiteral("ICO")}, QStringLiteral("*.ico")},
+    };
+    QStringList named;
+    QStringList all;
+    for (const Format& f : formats) {
+        all << f.mask;
+        if (std::any_of(f.words.begin(), f.words.end(), [&](const QString& w) { return mask.contains(w); }))
+            named << f.mask;
+    }
+    return named.size() == 1 ? named : all;
 }
 
 bool is_page_picture(const QString& name)
