@@ -80,7 +80,9 @@ void sort_picture_names(QStringList& names)
 QStringList list_page_pictures(const QString& folder, const QStringList& masks)
 {
     QDir dir(folder);
-    dir.setFilter(QDir::Files | QDir::Hidden | QDir::System);
+    // Regular files only (links to them included): a FIFO or device named
+    // like a picture would block or never end a decode.
+    dir.setFilter(QDir::Files | QDir::Hidden);
     QStringList names;
     QSet<QString> seen;
     for (const QString& mask : masks) {

@@ -25,8 +25,8 @@ bool picture_name_less(const QString& a, const QString& b);
 void sort_picture_names(QStringList& names);
 
 // The files of `folder` matching any mask (case-insensitively, hidden ones
-// included) whose extension is a page picture's, sorted. Folders are left
-// out; a name is listed once however many masks match it.
+// included) whose extension is a page picture's, sorted. Folders, FIFOs and
+// devices are left out; a name is listed once however many masks match it.
 QStringList list_page_pictures(const QString& folder, const QStringList& masks);
 
 }  // namespace zolt

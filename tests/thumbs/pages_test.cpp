@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <csignal>
 #include <unistd.h>
@@ -221,6 +222,7 @@ TEST(PageList, FiveExtensionsInCaseInsensitiveOrder)
                              "noext", ".jpg"})
         write_bytes(dir + QString::fromUtf8(name), "x");
     QDir(dir).mkdir(QStringLiteral("sub.jpg"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(dir + QStringLiteral("fifo.jpg")).constData(), 0600), 0);
     const QStringList all = choose_masks({}, kDefaultFilter, 1);
     EXPECT_EQ(list_page_pictures(dir, all),
               (QStringList{".jpg", "_x.jpg", "A.bmp", "a.BMP", "b.JPG", "m.emf", "n.WMF", "Z.ico"}));
