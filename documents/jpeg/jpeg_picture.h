@@ -85,7 +85,7 @@ struct JpegStreamOptions {
     std::uint64_t max_pixels = max_picture_pixels;
     // Bound on libjpeg's whole-picture buffers (progressive files keep every
     // coefficient); a file that needs more is refused.
-    long max_memory = 192L * 1024 * 1024;
+    long max_memory = 128L * 1024 * 1024;
 };
 
 // Same failure rules as decode_jpeg; the file is read through a stream, never
