@@ -215,12 +215,19 @@ QImage area_average(const QImage& src24, int w, int h, std::size_t band_limit)
 {
     if (src24.isNull() || w < 1 || h < 1)
         return {};
-    const QImage src = src24.format() == QImage::Format_RGB888 ? src24 : src24.convertToFormat(QImage::Format_RGB888);
-    if (src.isNull())
-        return {};
-    AreaAverager averager(src.width(), src.height(), w, h, band_limit);
-    for (int y = 0; y < src.height(); ++y)
-        averager.add_row(src.constScanLine(y));
+    AreaAverager averager(src24.width(), src24.height(), w, h, band_limit);
+    if (src24.format() == QImage::Format_RGB888) {
+        for (int y = 0; y < src24.height(); ++y)
+            averager.add_row(src24.constScanLine(y));
+    } else {
+        // Row by row, so a large picture is never held twice.
+        for (int y = 0; y < src24.height(); ++y) {
+            const QImage row = src24.copy(0, y, src24.width(), 1).convertToFormat(QImage::Format_RGB888);
+            if (row.isNull())
+                return {};
+            averager.add_row(row.constScanLine(0));
+        }
+    }
     return averager.result();
 }
 

@@ -17,9 +17,9 @@ namespace thumbs {
 namespace {
 
 // Pictures read whole (BMP, ICO, metafiles drawn at their own size) are
-// refused above this many pixels: 4 bytes each, so 32 MPixel = 128 MB per
-// worker at worst. JPEGs are streamed and bounded by the JPEG reader.
-constexpr std::int64_t max_whole_picture_pixels = 32'000'000;
+// refused above this many pixels: at 4 bytes each that is 100 MB per worker
+// at worst. JPEGs are streamed and bounded by the JPEG reader.
+constexpr std::int64_t max_whole_picture_pixels = 25'000'000;
 
 // Scale of the size rule: ratios are kept to 1/10000.
 constexpr long double scale_unit = 10000;

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -231,6 +232,30 @@ TEST_F(Pictures, StopEndsAJpegDecodeBetweenScanlines)
     const auto t = thumbs::make_thumbnail(path, 90, ZoomMode::BiLinear, Qt::white, &stop);
     EXPECT_FALSE(t.ok);
     EXPECT_EQ(t.error, "stopped");
+}
+
+// Damaged metafiles reach libwmf from any folder: flipped bytes and cut
+// files must end as pictures that cannot be loaded or as some drawing,
+// never as a crash.
+TEST_F(Pictures, DamagedMetafilesAreRefusedOrDrawn)
+{
+    const Bytes good = left_half_red_wmf();
+    std::mt19937 rng(7);
+    for (int i = 0; i < 150; ++i) {
+        Bytes b = good;
+        if (i % 3 == 0) {
+            b.resize(rng() % b.size());
+        } else {
+            for (int k = 0; k < 1 + i % 5; ++k)
+                b[rng() % b.size()] = std::uint8_t(rng());
+        }
+        const std::string path = write("fuzz.wmf", b);
+        for (ZoomMode mode : {ZoomMode::ReSampling, ZoomMode::BiLinear}) {
+            const auto t = thumbs::make_thumbnail(path, 90, mode, Qt::white);
+            EXPECT_EQ(t.ok, !t.thumb.isNull()) << i;
+            EXPECT_EQ(t.ok, t.error.empty()) << i;
+        }
+    }
 }
 
 }  // namespace
