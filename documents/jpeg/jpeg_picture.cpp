@@ -351,8 +351,11 @@ bool stream_jpeg_file(const std::string& path, JpegRowSink& sink, std::string& e
                     e = "stopped";
                     return false;
                 }
-                jpeg_read_scanlines(&cinfo, row, 1);
-                sink.row(row[0]);
+                JSAMPROW target = sink.row_buffer();
+                if (target == nullptr)
+                    target = row[0];
+                jpeg_read_scanlines(&cinfo, &target, 1);
+                sink.row(target);
             }
             jpeg_finish_decompress(&cinfo);
             return true;

@@ -74,6 +74,9 @@ public:
     // bytes each. Return false to refuse.
     virtual bool start(int out_w, int out_h, std::string& error) = 0;
     virtual void row(const std::uint8_t* rgb) = 0;
+    // Where the next row may be decoded to spare a copy (out_w * 3 bytes),
+    // or null for the decoder's own buffer.
+    virtual std::uint8_t* row_buffer() { return nullptr; }
 };
 
 struct JpegStreamOptions {

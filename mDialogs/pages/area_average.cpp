@@ -11,6 +11,21 @@ namespace {
 // span's end just short of the next cell's start.
 constexpr long double span_end_offset = 0.000001L;
 
+// Column sums are 32-bit: 255 times this many rows still fits.
+constexpr int max_band_rows = 16'000'000;
+
+// Fixed-length chunks let the compiler use vector adds at -O2.
+void add_to_column_sums(std::uint32_t* __restrict sum, const std::uint8_t* __restrict src, std::size_t n)
+{
+    constexpr std::size_t chunk = 32;
+    std::size_t i = 0;
+    for (; i + chunk <= n; i += chunk)
+        for (std::size_t j = 0; j < chunk; ++j)
+            sum[i + j] += src[i + j];
+    for (; i < n; ++i)
+        sum[i] += src[i];
+}
+
 AreaAverager::Span make_span(int index, long double step, int cells)
 {
     AreaAverager::Span s{};
@@ -45,12 +60,13 @@ AreaAverager::AreaAverager(int source_w, int source_h, int target_w, int target_
         band_rows = std::max(band_rows, rows_.back().last - rows_.back().first + 1);
     }
     out_ = QImage(w_, h_, QImage::Format_RGB32);
-    banded_ = std::size_t(band_rows) * std::size_t(W_) * 3 <= band_limit;
+    banded_ = std::size_t(band_rows) * std::size_t(W_) * 3 <= band_limit && band_rows <= max_band_rows;
     if (banded_) {
         ring_rows_ = band_rows;
         ring_.resize(std::size_t(ring_rows_) * std::size_t(W_) * 3);
         blocks_.assign(std::size_t(w_) * std::size_t(h_), Blocks{});
         row_inner_.resize(std::size_t(w_) * 3);
+        column_sums_.assign(std::size_t(W_) * 3, 0u);
     } else {
         for (const Span& c : cols_) {
             col_offsets_.push_back(col_weights_.size());
@@ -74,51 +90,64 @@ void AreaAverager::add_row(const std::uint8_t* rgb)
         add_row_sequential(r, rgb);
 }
 
+std::uint8_t* AreaAverager::row_slot()
+{
+    if (!banded_ || next_row_ >= H_)
+        return nullptr;
+    return &ring_[std::size_t(next_row_ % ring_rows_) * std::size_t(W_) * 3];
+}
+
 void AreaAverager::add_row_banded(int r, const std::uint8_t* rgb)
 {
     const std::size_t stride = std::size_t(W_) * 3;
-    std::copy_n(rgb, stride, &ring_[std::size_t(r % ring_rows_) * stride]);
+    std::uint8_t* slot = &ring_[std::size_t(r % ring_rows_) * stride];
+    if (rgb != slot)
+        std::copy_n(rgb, stride, slot);
 
-    // The row's sum over each target column's inner cells (all weight 1).
-    for (int u = 0; u < w_; ++u) {
-        const Span& c = cols_[std::size_t(u)];
-        std::int64_t s0 = 0, s1 = 0, s2 = 0;
-        for (const std::uint8_t *p = rgb + std::size_t(c.first + 1) * 3, *end = rgb + std::size_t(c.last) * 3; p < end;
-             p += 3) {
-            s0 += p[0];
-            s1 += p[1];
-            s2 += p[2];
+    // A row is an inner row of at most one target row (the next band starts
+    // at or after this band's last row); inner rows only add into the column
+    // sums, split into blocks when the band ends.
+    bool edge = false;
+    for (int v = band_; v < h_ && rows_[std::size_t(v)].first <= r; ++v)
+        edge = edge || r == rows_[std::size_t(v)].first || r == rows_[std::size_t(v)].last;
+    if (edge) {
+        // The row's sum over each target column's inner cells (all weight 1).
+        for (int u = 0; u < w_; ++u) {
+            const Span& c = cols_[std::size_t(u)];
+            std::int64_t s0 = 0, s1 = 0, s2 = 0;
+            for (const std::uint8_t *p = rgb + std::size_t(c.first + 1) * 3, *end = rgb + std::size_t(c.last) * 3;
+                 p < end; p += 3) {
+                s0 += p[0];
+                s1 += p[1];
+                s2 += p[2];
+            }
+            row_inner_[std::size_t(u) * 3] = s0;
+            row_inner_[std::size_t(u) * 3 + 1] = s1;
+            row_inner_[std::size_t(u) * 3 + 2] = s2;
         }
-        row_inner_[std::size_t(u) * 3] = s0;
-        row_inner_[std::size_t(u) * 3 + 1] = s1;
-        row_inner_[std::size_t(u) * 3 + 2] = s2;
     }
 
     for (int v = band_; v < h_ && rows_[std::size_t(v)].first <= r; ++v) {
         const Span& rw = rows_[std::size_t(v)];
         const bool first = r == rw.first;
         const bool last = !first && r == rw.last;
+        if (!first && !last) {
+            add_to_column_sums(column_sums_.data(), rgb, stride);
+            continue;
+        }
         Blocks* b = &blocks_[std::size_t(v) * std::size_t(w_)];
+        const int k = first ? 0 : 2;
         for (int u = 0; u < w_; ++u, ++b) {
             const Span& c = cols_[std::size_t(u)];
             const std::int64_t* inner = &row_inner_[std::size_t(u) * 3];
             const std::uint8_t* pf = rgb + std::size_t(c.first) * 3;
             const std::uint8_t* pl = rgb + std::size_t(c.last) * 3;
             const bool two = c.last > c.first;
+            std::int64_t* row_sum = first ? b->first_row : b->last_row;
             for (int ch = 0; ch < 3; ++ch) {
-                if (first) {
-                    b->first_row[ch] = inner[ch];
-                    b->corner[0][ch] = pf[ch];
-                    b->corner[1][ch] = two ? pl[ch] : 0;
-                } else if (last) {
-                    b->last_row[ch] = inner[ch];
-                    b->corner[2][ch] = pf[ch];
-                    b->corner[3][ch] = two ? pl[ch] : 0;
-                } else {
-                    b->inner[ch] += inner[ch];
-                    b->first_col[ch] += pf[ch];
-                    b->last_col[ch] += two ? pl[ch] : 0;
-                }
+                row_sum[ch] = inner[ch];
+                b->corner[k][ch] = pf[ch];
+                b->corner[k + 1][ch] = two ? pl[ch] : 0;
             }
         }
         if (r == rw.last)
@@ -126,10 +155,31 @@ void AreaAverager::add_row_banded(int r, const std::uint8_t* rgb)
     }
 }
 
+void AreaAverager::take_column_sums(int v)
+{
+    Blocks* b = &blocks_[std::size_t(v) * std::size_t(w_)];
+    const std::uint32_t* sum = column_sums_.data();
+    for (int u = 0; u < w_; ++u, ++b) {
+        const Span& c = cols_[std::size_t(u)];
+        const bool two = c.last > c.first;
+        for (int ch = 0; ch < 3; ++ch) {
+            std::int64_t inner = 0;
+            for (int col = c.first + 1; col < c.last; ++col)
+                inner += sum[std::size_t(col) * 3 + std::size_t(ch)];
+            b->inner[ch] = inner;
+            b->first_col[ch] = sum[std::size_t(c.first) * 3 + std::size_t(ch)];
+            b->last_col[ch] = two ? sum[std::size_t(c.last) * 3 + std::size_t(ch)] : 0;
+        }
+    }
+    std::fill(column_sums_.begin(), column_sums_.end(), 0u);
+}
+
 void AreaAverager::finish_row_banded(int v)
 {
     const Span& rw = rows_[std::size_t(v)];
     const bool two_rows = rw.last > rw.first;
+    if (rw.last - rw.first >= 2)
+        take_column_sums(v);
     const Blocks* b = &blocks_[std::size_t(v) * std::size_t(w_)];
     for (int u = 0; u < w_; ++u, ++b) {
         const Span& c = cols_[std::size_t(u)];

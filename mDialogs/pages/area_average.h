@@ -23,7 +23,8 @@
 //   pixels (products of the same weights, all terms non-negative, each
 //   operation off by at most 2^-64 of the running total, values below 256
 //   after the division), so unless the quotient lies that close to a half
-//   both round alike. The rare pixel that does is summed again the literal
+//   both round alike. Inner rows are only added into per-column sums, a
+//   plain vectorisable loop; the band's blocks are cut from them at its end. The rare pixel that does is summed again the literal
 //   way from the source rows of its band, which are kept for that.
 // - Sequential, when a band's rows would take more than the memory limit
 //   (a very tall picture made very short): every target pixel keeps its
@@ -50,6 +51,9 @@ public:
     // Source rows must come in order 0, 1, 2 ...; rgb holds source_w pixels
     // as R, G, B bytes.
     void add_row(const std::uint8_t* rgb);
+    // Where the next row can be written before add_row() to spare a copy;
+    // null when rows are not kept.
+    std::uint8_t* row_slot();
     // After the last row: the target as a 24-bit picture (Format_RGB32).
     QImage result() const { return out_; }
     bool banded() const { return banded_; }
@@ -79,6 +83,7 @@ private:
     void add_row_banded(int r, const std::uint8_t* rgb);
     void add_row_sequential(int r, const std::uint8_t* rgb);
     void finish_row_banded(int v);
+    void take_column_sums(int v);
     long double literal_sum(int u, int v, int channel) const;
     void put(int u, int v, const long double* sums);
 
@@ -94,6 +99,7 @@ private:
     // banded
     std::vector<Blocks> blocks_;             // w * h
     std::vector<std::int64_t> row_inner_;    // w * 3, the current row's inner sums
+    std::vector<std::uint32_t> column_sums_; // W * 3, the current band's inner rows
     std::vector<std::uint8_t> ring_;         // the last ring_rows_ source rows
     int ring_rows_ = 0;
 

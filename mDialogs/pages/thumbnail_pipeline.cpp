@@ -83,7 +83,16 @@ public:
             averager_->add_row(rgb);
             return;
         }
-        std::copy_n(rgb, std::size_t(scaled_.width()) * 3, scaled_.scanLine(y_++));
+        std::uint8_t* line = scaled_.scanLine(y_++);
+        if (rgb != line)
+            std::copy_n(rgb, std::size_t(scaled_.width()) * 3, line);
+    }
+
+    std::uint8_t* row_buffer() override
+    {
+        if (averager_)
+            return averager_->row_slot();
+        return y_ < scaled_.height() ? scaled_.scanLine(y_) : nullptr;
     }
 
     QImage finish() const
