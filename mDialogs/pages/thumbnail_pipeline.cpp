@@ -1,6 +1,7 @@
 #include "thumbnail_pipeline.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -22,7 +23,7 @@ namespace {
 constexpr std::int64_t max_whole_picture_pixels = 25'000'000;
 
 // Scale of the size rule: ratios are kept to 1/10000.
-constexpr long double scale_unit = 10000;
+constexpr int scale_unit = 10000;
 
 int rounded_scale(int side, int samnaile_size)
 {
@@ -218,12 +219,13 @@ ThumbSize thumbnail_size(int picture_w, int picture_h, int samnaile_size)
 {
     if (picture_w < 1 || picture_h < 1 || samnaile_size < 1)
         return {0, 0};
-    // H * s fits 64 bits for any int side: s <= samnaile_size * 10000.
+    // side * s in 64 bits: in 32 it overflows for a tall thin picture (a
+    // 1 x 3000 one has s = 900000 at size 90).
     int w = samnaile_size;
-    int h = static_cast<int>(std::int64_t(picture_h) * rounded_scale(picture_w, samnaile_size) / 10000);
+    int h = static_cast<int>(std::int64_t(picture_h) * rounded_scale(picture_w, samnaile_size) / scale_unit);
     if (h > samnaile_size) {
         h = samnaile_size;
-        w = static_cast<int>(std::int64_t(picture_w) * rounded_scale(picture_h, samnaile_size) / 10000);
+        w = static_cast<int>(std::int64_t(picture_w) * rounded_scale(picture_h, samnaile_size) / scale_unit);
     }
     return {w, h};
 }
