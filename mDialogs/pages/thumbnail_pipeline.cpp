@@ -4,6 +4,7 @@
 #include <cctype>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include <QImageReader>
@@ -179,6 +180,12 @@ void qt_thumbnail(const std::string& path, const char* format, int samnaile_size
     if (!reader.read(&picture) || picture.isNull()) {
         out.error = "cannot read the picture: " + reader.errorString().toStdString();
         return;
+    }
+    if (std::strcmp(format, "bmp") == 0 && picture.hasAlphaChannel()) {
+        // A bitmap is drawn with its alpha bytes ignored; only icons and
+        // metafiles have clear parts.
+        picture = picture.convertToFormat(QImage::Format_ARGB32);
+        picture.reinterpretAsFormat(QImage::Format_RGB32);
     }
     image_thumbnail(picture, samnaile_size, mode, background, out);
 }

@@ -110,6 +110,32 @@ Bytes bmp_declaring(int width, int height)
     return b;
 }
 
+// A 2 x 1 bitmap with a BITMAPV4HEADER and an alpha mask: red with alpha 0
+// on the left, opaque blue on the right.
+Bytes bmp_with_clear_alpha()
+{
+    Bytes b{'B', 'M'};
+    put32(b, 14 + 108 + 8);
+    put32(b, 0);
+    put32(b, 14 + 108);
+    put32(b, 108);
+    put32(b, 2);
+    put32(b, 1);
+    put16(b, 1);
+    put16(b, 32);
+    put32(b, 3);  // BI_BITFIELDS
+    put32(b, 8);
+    for (int i = 0; i < 4; ++i)
+        put32(b, 0);
+    for (std::uint32_t mask : {0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0xFF000000u})
+        put32(b, mask);
+    put32(b, 0x73524742);  // 'sRGB'
+    b.resize(b.size() + 36 + 12, 0);
+    for (std::uint8_t v : {0, 0, 255, 0, 255, 0, 0, 255})  // B G R A
+        b.push_back(v);
+    return b;
+}
+
 class Pictures : public ::testing::Test {
 protected:
     std::string write(const QString& name, const Bytes& bytes)
@@ -255,6 +281,18 @@ TEST_F(Pictures, DamagedMetafilesAreRefusedOrDrawn)
             EXPECT_EQ(t.ok, !t.thumb.isNull()) << i;
             EXPECT_EQ(t.ok, t.error.empty()) << i;
         }
+    }
+}
+
+TEST_F(Pictures, BitmapAlphaIsIgnored)
+{
+    const std::string path = write("alpha.bmp", bmp_with_clear_alpha());
+    for (ZoomMode mode : {ZoomMode::ReSampling, ZoomMode::BiLinear}) {
+        const auto t = thumbs::make_thumbnail(path, 90, mode, Qt::white);
+        ASSERT_TRUE(t.ok) << t.error;
+        ASSERT_EQ(t.thumb.size(), QSize(90, 45));
+        EXPECT_EQ(t.thumb.pixel(10, 20), 0xFFFF0000u);
+        EXPECT_EQ(t.thumb.pixel(80, 20), 0xFF0000FFu);
     }
 }
 
