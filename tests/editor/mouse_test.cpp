@@ -154,13 +154,13 @@ TEST_F(Mouse, BodyDragKeepsLengthAndAngleWithWholeNumberEnds)
     click(130, 140);
     ASSERT_EQ(f.drag_mode, 3);
     move(301, 207);
+    // d1 = 50 and the direction (cos, sin) = (-0.6, -0.8): end 1 goes to
+    // (301 - 30, 207 - 40) = (271, 167), end 2 to (271 + 60, 167 + 80).
     const TBone& b = bone(1);
-    for (float v : {b.x[1], b.y[1], b.x[2], b.y[2]})
-        EXPECT_EQ(v, std::round(v));
-    EXPECT_NEAR(std::hypot(b.x[1] - b.x[2], b.y[1] - b.y[2]), 100.0, 1.0);
-    EXPECT_NEAR(std::atan2(b.y[1] - b.y[2], b.x[1] - b.x[2]), std::atan2(-80.0, -60.0), 0.02);
-    EXPECT_NEAR(b.x[1], 301 - 30, 1.0);
-    EXPECT_NEAR(b.y[1], 207 - 40, 1.0);
+    EXPECT_EQ(b.x[1], 271.0f);
+    EXPECT_EQ(b.y[1], 167.0f);
+    EXPECT_EQ(b.x[2], 331.0f);
+    EXPECT_EQ(b.y[2], 247.0f);
 }
 
 TEST_F(Mouse, RightClicksBuildAPairAndOpenTheTorquePopup)

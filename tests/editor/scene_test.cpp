@@ -80,7 +80,8 @@ TEST_F(Scene, BlackBonesShowWhileEditingAndRepaintingButNotInRunFrames)
     f->exe_exe_click();
     f->last_present = 0;
     f->DXTimer1Timer(1);
-    EXPECT_NE(at(150, 80), 0u) << "a run frame leaves black bones out";
+    EXPECT_EQ(at(150, 80), f->DXDraw2.Surface().image().pixel(150, 80) & 0xFFFFFF)
+        << "a run frame leaves black bones out: the background shows";
     EXPECT_EQ(at(150, 120), rgb(255, 255, 255));
 
     f->draw2();

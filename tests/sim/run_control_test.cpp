@@ -132,7 +132,7 @@ TEST(Stop, BonesKeepThePoseLastDrawn)
     copy_pose(m);
     stop(m);
     EXPECT_FLOAT_EQ(m.bones[1].y[1], joint_of(m, 1, 1).y);
-    EXPECT_GT(m.bones[1].y[2], 101.0f);
+    EXPECT_NEAR(m.bones[1].y[2], 101.1f, 1e-3);  // 100 + 0.01 n (n + 1) after n = 10 steps
     EXPECT_EQ(m.bones[1].color, 0x123456u);
 }
 
