@@ -613,6 +613,14 @@ TEST(Paging, WithoutSaveSamnaileNothingIsWritten)
     EXPECT_EQ(QDir(f.dir).entryList({"ImgList.*", "SamNaile.ini"}, QDir::Files), QStringList{});
 }
 
+std::string kept_page(const std::string& header, const std::string& picture, const std::string& cells)
+{
+    auto len = [](std::size_t n) {
+        return std::string{char(n & 0xFF), char((n >> 8) & 0xFF), char((n >> 16) & 0xFF), char(n >> 24)};
+    };
+    return len(header.size()) + header + len(picture.size()) + picture + len(cells.size()) + cells;
+}
+
 // ---- old thumbnails: the checks on kept pages ----
 
 TEST(OldPages, ChangingTheCountIsDetected)
@@ -694,14 +702,6 @@ TEST(OldPages, AnUnreadableDefinitionFileIsReported)
 
 // ---- hostile and broken page files ----
 
-std::string kept_page(const std::string& header, const std::string& picture, const std::string& cells)
-{
-    auto len = [](std::size_t n) {
-        return std::string{char(n & 0xFF), char((n >> 8) & 0xFF), char((n >> 16) & 0xFF), char(n >> 24)};
-    };
-    return len(header.size()) + header + len(picture.size()) + picture + len(cells.size()) + cells;
-}
-
 TEST(HostilePages, RefusedAndDeletedWithNothingTouchedOutside)
 {
     const std::string header = "20\r\n0\r\n\r\n0\r\n0\r\n0\r\n\r\n\r\n";
@@ -756,6 +756,26 @@ TEST(HostilePages, RefusedAndDeletedWithNothingTouchedOutside)
         EXPECT_TRUE(QFile::exists(dir + QStringLiteral("sub/p000.bmp"))) << c.what;
         EXPECT_EQ(read_all(outer.path() + QStringLiteral("/outside.jpg")), "keep me") << c.what;
     }
+}
+
+TEST(OldPages, ReservedHeaderValuesReadAreWrittenBack)
+{
+    PictureFolder f(3);
+    QImage image(20, 20, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    std::string jpeg, error;
+    ASSERT_TRUE(encode_page_picture(image, PageSaveMode::Jpeg, jpeg, error));
+    const std::string header = "20\r\n7\r\n\r\n-3\r\n4\r\n5\r\nsix\r\nseven\r\n";
+    const std::string cell = "p000.bmp\r\n20\r\n30\r\n110\r\n97\r\n3\r\n3\r\n1\r\n4\r\n3\r\ndmyflag1\r\ndmyflag2\r\n";
+    write_bytes(f.path("ImgList.001"), kept_page(header, jpeg, cell));
+    write_bytes(f.path("SamNaile.ini"), "105\r\n0\r\n1\r\n0\r\n0\r\n\r\n\r\n");
+    Pages p(f.dir, 20);
+    ASSERT_TRUE(p.session->old_thumbnails());
+    EXPECT_EQ(p.session->cells.size(), 1u);
+    p.session->rebuild();
+    EXPECT_EQ(read_page_file(f.path("ImgList.001")).header,
+              (std::vector<std::string>{"20", "7", "", "-3", "4", "5", "six", "seven"}));
+    EXPECT_EQ(p.session->cells.size(), 3u);
 }
 
 TEST(HostilePages, SwitchingTheSaveModeMakesThePageUndecodable)
