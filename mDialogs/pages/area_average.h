@@ -42,7 +42,7 @@ class AreaAverager {
 public:
     // Bytes of source rows the banded way may keep; above it the sequential
     // way is taken.
-    static constexpr std::size_t default_band_limit = 64u * 1024 * 1024;
+    static constexpr std::size_t default_band_limit = 32u * 1024 * 1024;
 
     // Source and target sides at least 1.
     AreaAverager(int source_w, int source_h, int target_w, int target_h,
