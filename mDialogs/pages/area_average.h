@@ -18,14 +18,16 @@
 //   columns, the edge columns over the inner rows, the edge rows over the
 //   inner columns, four corners) weighted by the at most four fractional
 //   edge weights: about a dozen extended-precision operations per target
-//   pixel instead of two per source pixel. That sum and the literal one
-//   both lie within (n + 32) 2^-62 of the exact value for n covered source
-//   pixels (products of the same weights, all terms non-negative, each
-//   operation off by at most 2^-64 of the running total, values below 256
-//   after the division), so unless the quotient lies that close to a half
-//   both round alike. Inner rows are only added into per-column sums, a
-//   plain vectorisable loop; the band's blocks are cut from them at its end. The rare pixel that does is summed again the literal
-//   way from the source rows of its band, which are kept for that.
+//   pixel instead of two per source pixel. Inner rows only add into
+//   per-column sums (a plain vectorisable loop); a band's blocks are cut
+//   from them when it ends.
+//   Both that sum and the literal one are made of the same weights, all
+//   terms non-negative, each operation off by at most 2^-64 of the running
+//   total; so for n covered source pixels both quotients (below 256) lie
+//   within (n + 32) 256 2^-62 of the exact one. Unless the quotient lies
+//   that close to a half (twice that, for margin) both round alike; the
+//   rare pixel that does is summed again the literal way from the source
+//   rows of its band, which are kept for that.
 // - Sequential, when a band's rows would take more than the memory limit
 //   (a very tall picture made very short): every target pixel keeps its
 //   running literal sum, and each row adds into it in the literal order.
@@ -42,7 +44,7 @@ class AreaAverager {
 public:
     // Bytes of source rows the banded way may keep; above it the sequential
     // way is taken.
-    static constexpr std::size_t default_band_limit = 64u * 1024 * 1024;
+    static constexpr std::size_t default_band_limit = 32u * 1024 * 1024;
 
     // Source and target sides at least 1.
     AreaAverager(int source_w, int source_h, int target_w, int target_h,
