@@ -120,20 +120,20 @@ std::size_t Engine::GetProfileItem(std::string_view section, std::string_view ke
 bool Engine::CollectFiles(const std::string& root)
 {
     state_.files.clear();
-    return ScanFolder(root, root);
+    return ScanFolder(root, "");
 }
 
-bool Engine::ScanFolder(const std::string& root, const std::string& folder)
+bool Engine::ScanFolder(const std::string& root, const std::string& relative)
 {
     std::vector<FolderEntry> entries;
-    if (platform_.ListFolder(folder, entries) != FileError::None)
-        return folder != root;  // an unlistable sub-folder is simply left out
+    if (platform_.ListFolderBelow(root, relative, entries) != FileError::None)
+        return !relative.empty();  // an unlistable sub-folder is simply left out
     for (const FolderEntry& e : entries) {
         if (!e.folder) {
-            state_.files.push_back({folder.substr(root.size()) + e.name});
+            state_.files.push_back({relative + e.name});
         } else if (!e.name.empty() && e.name.front() != '.') {
             // Links are never reported as folders, so the scan stays inside.
-            ScanFolder(root, folder + e.name + "/");
+            ScanFolder(root, relative + e.name + "/");
         }
     }
     return true;

@@ -42,6 +42,9 @@ public:
     const SetupState& state() const { return state_; }
     Job job() const { return job_; }
     Platform& platform() { return platform_; }
+    // Nobody watches the run: no restart, and results a script can read.
+    void SetUnattended(bool unattended) { unattended_ = unattended; }
+    bool unattended() const { return unattended_; }
 
     // Start-up of every run. False when the run ends at once (exit code 0).
     bool Startup(std::string_view arguments);
@@ -97,8 +100,11 @@ public:
                         int show_command, const std::string& icon_path, int icon_index);
     bool ScheduleAtRestart(const std::string& existing,
                            const std::optional<std::string>& replaced = std::nullopt);
-    // True when the folder itself was removed; otherwise `why` tells why.
-    bool RemoveFolderTree(const std::string& folder, FileError* why = nullptr);
+    // Removes the emptied folder `relative` below `root` ("" for root
+    // itself) and its emptied sub-folders, never through a link. True when
+    // the folder itself was removed; otherwise `why` tells why.
+    bool RemoveFolderTree(const std::string& root, const std::string& relative,
+                          FileError* why = nullptr);
     int DeleteRegistryTree(RegRoot root, const std::string& sub_key);
 
     std::string UninstallKey() const { return uninstall_key_prefix + state_.title; }
@@ -106,8 +112,12 @@ public:
     // A message box with the run's caption and the error icon.
     void ShowError(const std::string& text);
 
+    // Job X's own copy and its private folder, once the job has ended.
+    void RemoveOwnCopy();
+
 private:
-    bool ScanFolder(const std::string& root, const std::string& folder);
+    bool ScanFolder(const std::string& root, const std::string& relative);
+    bool FolderOccupied(const std::string& folder);
     void SetGroup(const std::string& group);
     void RemoveItemFolders();
 
@@ -115,6 +125,8 @@ private:
     Prompts& prompts_;
     SetupState state_;
     Job job_ = Job::Install;
+    bool unattended_ = false;
+    std::string waiting_folder_;  // private; copies waiting for a restart
 };
 
 }  // namespace rigup

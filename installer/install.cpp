@@ -14,6 +14,25 @@ bool Engine::PrepareInstall()
     return false;
 }
 
+bool Engine::FolderOccupied(const std::string& folder)
+{
+    std::vector<FolderEntry> entries;
+    switch (platform_.ListFolder(folder, entries)) {
+    case FileError::None:
+        break;
+    case FileError::NotFound:
+    case FileError::PathNotFound:
+        return false;
+    default:
+        return true;  // a link, or a folder that cannot be listed, may hold anything
+    }
+    for (const FolderEntry& e : entries) {
+        if (!e.folder || (!e.name.empty() && e.name.front() != '.'))
+            return true;
+    }
+    return false;
+}
+
 bool Engine::CheckInstallFolder(const std::string& text)
 {
     state_.install_folder = WithSlash(text);
@@ -26,21 +45,20 @@ bool Engine::CheckInstallFolder(const std::string& text)
         ShowError("ドライブ名を指定して下さい");
         return false;
     }
-    if (state_.fresh_install) {
-        std::vector<FolderEntry> entries;
-        bool occupied = false;
-        if (platform_.ListFolder(folder, entries) == FileError::None) {
-            for (const FolderEntry& e : entries) {
-                if (!e.folder || (!e.name.empty() && e.name.front() != '.'))
-                    occupied = true;
-            }
-        }
-        if (occupied) {
-            ShowError(folder + " には、既に別のプログラムがインストール済です。別のフォルダを選択して下さい");
-            state_.fresh_install = false;  // warned once; the next Next goes on
-            return false;
-        }
+    // Every later write goes below the real folder, not below the links or
+    // ".." of the text.
+    std::string real = platform_.RealPath(folder);
+    if (IsRootFolder(real)) {
+        ShowError("ルートディレクトリにはインストールできません");
+        return false;
     }
+    if (state_.fresh_install && (FolderOccupied(folder) || (!real.empty() && FolderOccupied(real)))) {
+        ShowError(folder + " には、既に別のプログラムがインストール済です。別のフォルダを選択して下さい");
+        state_.fresh_install = false;  // warned once; the next Next goes on
+        return false;
+    }
+    if (!real.empty())
+        state_.install_folder = WithSlash(real);
     return true;
 }
 
@@ -105,21 +123,22 @@ void Engine::CopyOneFile(const FileEntry& entry)
 {
     const std::string source = state_.program_folder + entry.path;
     const std::string destination = state_.install_folder + entry.path;
-    platform_.MakePath(FolderOf(destination));
-    switch (platform_.CopyFile(source, destination)) {
+    platform_.MakePath(state_.install_folder);
+    switch (platform_.CopyFileBelow(source, state_.install_folder, entry.path)) {
     case FileError::None:
         platform_.SetNormalAttributes(destination);
         return;
     case FileError::InUse: {
-        state_.restart_needed = true;
-        const std::string waiting = WithSlash(platform_.TempFolder()) + entry.path;
-        platform_.MakePath(FolderOf(waiting));
-        if (platform_.CopyFile(source, waiting) != FileError::None) {
-            // Scheduling a copy that does not exist would only delete the old file.
+        // Waits in a folder of our own, where nobody else can plant a file.
+        if (waiting_folder_.empty() && platform_.RestartReplacementAvailable())
+            waiting_folder_ = platform_.MakePrivateFolder();
+        if (waiting_folder_.empty() ||
+            platform_.CopyFileBelow(source, waiting_folder_, entry.path) != FileError::None ||
+            !ScheduleAtRestart(waiting_folder_ + entry.path, destination)) {
             ShowError(source + " はコピーできませんでした");
             return;
         }
-        ScheduleAtRestart(waiting, destination);
+        state_.restart_needed = true;
         return;
     }
     default:

@@ -30,4 +30,11 @@ bool IsInside(std::string_view inner, std::string_view outer);
 // not inside.
 std::string PathBelow(std::string_view inner, std::string_view outer);
 
+// A shortcut name ('\\' or '/' between sub-folders) that stays inside its
+// folder: not empty, not absolute, no "." or ".." and no empty name on the way.
+bool ShortcutNameContained(std::string_view name);
+// A sub-key (with '\\' between names) below a root's direct child: at least
+// two names, none of them empty, "." or "..".
+bool RegistryKeyContained(std::string_view sub_key);
+
 }  // namespace rigup

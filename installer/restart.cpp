@@ -52,6 +52,9 @@ std::string AddRenameLine(std::string_view ini_text, std::string_view line)
 
 bool Engine::ScheduleAtRestart(const std::string& existing, const std::optional<std::string>& replaced)
 {
+    // Nothing is scheduled that nothing would carry out.
+    if (!platform_.RestartReplacementAvailable())
+        return false;
     if (platform_.MoveAtRestart(existing, replaced))
         return true;
 

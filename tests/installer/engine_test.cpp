@@ -299,10 +299,12 @@ TEST_F(EngineTest, FileInUseWaitsInTheTemporaryFolderAndIsScheduled)
     Install();
     EXPECT_TRUE(prompts.shown.empty());
     EXPECT_TRUE(e.state().restart_needed);
-    EXPECT_EQ(p.FileText("/tmp/Samples/walk.qdf"), "walk");
+    // It waits in a private folder, not at a path anybody could plant.
+    const std::string waiting = "/tmp/rigup-fake01/Samples/walk.qdf";
+    EXPECT_EQ(p.FileText(waiting), "walk");
     EXPECT_EQ(p.FileText(dest + "Samples/walk.qdf"), "old");
     EXPECT_EQ(p.FileText("/state/rigup/WININIT.INI"),
-              "[Rename]\nNUL=/tmp/one\nNUL=/tmp/two\n" + dest + "Samples/walk.qdf=/tmp/Samples/walk.qdf\n");
+              "[Rename]\nNUL=/tmp/one\nNUL=/tmp/two\n" + dest + "Samples/walk.qdf=" + waiting + "\n");
 
     e.FinishInstall();
     EXPECT_EQ(p.restarts, 1);
@@ -316,7 +318,7 @@ TEST_F(EngineTest, RestartMovesAreUsedWhereOffered)
     p.in_use.insert(dest + "Zolt.exe");
     Install();
     ASSERT_EQ(p.restart_moves.size(), 1u);
-    EXPECT_EQ(p.restart_moves[0].first, "/tmp/Zolt.exe");
+    EXPECT_EQ(p.restart_moves[0].first, "/tmp/rigup-fake01/Zolt.exe");
     EXPECT_EQ(p.restart_moves[0].second, dest + "Zolt.exe");
     EXPECT_FALSE(p.Exists("/state/rigup/WININIT.INI"));
 }
@@ -407,25 +409,67 @@ TEST_F(EngineTest, EmptyValueEndsTheListAndFailedStartsAreReported)
 
 // --- Job R ---
 
-TEST_F(EngineTest, JobRCopiesItselfAndTheSetupFileAndStartsTheCopy)
+TEST_F(EngineTest, JobRCopiesItselfIntoAPrivateFolderAndStartsOnlyThatCopy)
 {
     Installed();
     p.program_path = dest + "Rigup";
     ASSERT_TRUE(Start("/r"));
     e.state().exit_code = 1;
     e.StartUninstallCopy();
-    EXPECT_EQ(p.FileText("/tmp/Rigup"), "installer");
-    EXPECT_EQ(p.FileText("/tmp/Rigup.ini"), setup_text);
-    EXPECT_EQ(p.commands, Texts{"\"/tmp/Rigup\" /x"});
-    EXPECT_EQ(p.FileText("/state/rigup/WININIT.INI"), "[Rename]\nNUL=/tmp/Rigup\nNUL=/tmp/Rigup.ini\n");
+    EXPECT_EQ(p.FileText("/tmp/rigup-fake01/Rigup"), "installer");
+    EXPECT_EQ(p.FileText("/tmp/rigup-fake01/Rigup.ini"), setup_text);
+    EXPECT_EQ(p.commands, Texts{"\"/tmp/rigup-fake01/Rigup\" /x"});
+    EXPECT_FALSE(p.Exists("/state/rigup/WININIT.INI"));  // job X removes its own copy
     EXPECT_EQ(e.state().exit_code, 1);
     EXPECT_TRUE(prompts.shown.empty());
+}
 
-    p.start_command_fails = true;
-    e.StartUninstallCopy();
-    EXPECT_EQ(prompts.Texts(), Texts{"アンインストール用のプログラムの実行に失敗しました"});
-    EXPECT_EQ(prompts.shown[0].caption, "Zolt のアンインストール");
-    EXPECT_EQ(e.state().exit_code, 0);
+TEST_F(EngineTest, JobRStartsNothingWhenAStepFails)
+{
+    struct Case {
+        const char* what;
+        void (*spoil)(FakePlatform&);
+    };
+    const Case cases[] = {
+        {"no private folder", [](FakePlatform& f) { f.private_folder_fails = true; }},
+        {"program not copied", [](FakePlatform& f) { f.failing.insert("/tmp/rigup-fake01/Rigup"); }},
+        {"setup file not copied", [](FakePlatform& f) { f.failing.insert("/tmp/rigup-fake01/Rigup.ini"); }},
+        {"start fails", [](FakePlatform& f) { f.start_command_fails = true; }},
+    };
+    for (const Case& c : cases) {
+        FakePlatform fake;
+        RecordingPrompts shown;
+        Engine job(fake, shown);
+        fake.AddFile("/media/setup/Rigup.ini", setup_text);
+        fake.AddFile(dest + "Rigup", "installer");
+        fake.AddFile(dest + "Rigup.ini", setup_text);
+        fake.SetValue(RegRoot::LocalMachine, entry_key, "InstallDir", dest);
+        fake.program_path = dest + "Rigup";
+        c.spoil(fake);
+        ASSERT_TRUE(job.Startup("/r")) << c.what;
+        job.state().exit_code = 1;
+        job.StartUninstallCopy();
+        EXPECT_EQ(shown.Texts(), Texts{"アンインストール用のプログラムの実行に失敗しました"}) << c.what;
+        EXPECT_EQ(shown.shown[0].caption, "Zolt のアンインストール");
+        EXPECT_EQ(job.state().exit_code, 0) << c.what;
+        EXPECT_TRUE(fake.commands.empty()) << c.what;
+        EXPECT_FALSE(fake.Exists("/tmp/rigup-fake01")) << c.what;  // nothing left behind
+    }
+}
+
+TEST_F(EngineTest, UnattendedJobRWaitsForJobXAndReturnsItsResult)
+{
+    Installed();
+    p.program_path = dest + "Rigup";
+    e.SetUnattended(true);
+    ASSERT_TRUE(Start("/r"));
+    for (int result : {1, 0, 2}) {
+        p.command_result = result;
+        e.state().exit_code = 1;
+        e.StartUninstallCopy();
+        EXPECT_EQ(e.state().exit_code, result);
+    }
+    EXPECT_EQ(p.log.back(), "run \"/tmp/rigup-fake03/Rigup\" /x");
 }
 
 // --- Job X ---

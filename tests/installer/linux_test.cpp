@@ -301,19 +301,29 @@ TEST_F(EndToEnd, InstallsAndRemovesThroughBothJobs)
         e.StartUninstallCopy();
         EXPECT_EQ(e.state().exit_code, 1);
     }
-    EXPECT_EQ(WaitForFile(root / "started"), temp + "rigup /x\n");
-    EXPECT_EQ(Slurp(temp + "rigup.ini"), Slurp(media / "rigup.ini"));
-    EXPECT_EQ(Slurp(root / "home/.local/state/rigup/WININIT.INI"),
-              "[Rename]\nNUL=" + temp + "rigup\nNUL=" + temp + "rigup.ini\n");
+    // The copy lies alone in a new folder that only this user may enter.
+    const Texts copies = Tree(temp);
+    ASSERT_EQ(copies.size(), 3u);
+    const std::string own = temp + copies[0] + "/";
+    EXPECT_TRUE(copies[0].starts_with("rigup-") && copies[0].size() == 12) << copies[0];
+    EXPECT_EQ(copies[1], copies[0] + "/rigup");
+    EXPECT_EQ(copies[2], copies[0] + "/rigup.ini");
+    EXPECT_EQ(fs::status(own).permissions(), fs::perms::owner_all);
+    EXPECT_EQ(WaitForFile(root / "started"), own + "rigup /x\n");
+    EXPECT_EQ(Slurp(own + "rigup"), Slurp(media / "rigup"));
+    EXPECT_EQ(Slurp(own + "rigup.ini"), Slurp(media / "rigup.ini"));
+    EXPECT_FALSE(fs::exists(root / "home/.local/state/rigup/WININIT.INI"));  // nothing would carry it out
 
     // --- Job X, as the temporary copy ---
     {
-        LinuxPlatform p(temp + "rigup");
+        LinuxPlatform p(own + "rigup");
         Engine e(p, prompts);
         ASSERT_TRUE(e.Startup("/x"));
         ASSERT_TRUE(e.PrepareUninstall());
         e.RunRemovalSteps();
+        e.RemoveOwnCopy();
     }
+    EXPECT_EQ(Tree(temp), Texts{});
     EXPECT_EQ(prompts.Texts(), Texts{d + "/ は削除できませんでした"});  // the dot folder stays
     EXPECT_EQ(Tree(dest), (Texts{".cache", ".cache/data"}));
     EXPECT_EQ(Slurp(root / "home/Documents/letter.txt"), "precious");

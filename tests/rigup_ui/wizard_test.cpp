@@ -425,7 +425,7 @@ TEST_F(WizardTest, UnattendedRunsTakeTheDefaults)
         Engine run(p, prompts);
         EXPECT_EQ(RunInstaller(run, prompts, c.arguments, true), c.exit_code);
     }
-    EXPECT_EQ(p.commands, std::vector<std::string>{"\"/tmp/Rigup\" /x"});
+    EXPECT_EQ(p.commands, std::vector<std::string>{"\"/tmp/rigup-fake01/Rigup\" /x"});
     EXPECT_FALSE(p.Exists("/opt/Zolt/"));
     EXPECT_TRUE(prompts.record.shown.empty());
 }
