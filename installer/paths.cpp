@@ -99,6 +99,25 @@ bool PlainNames(std::string_view path, char separator, std::size_t& count)
 
 }  // namespace
 
+std::string PlainPath(std::string_view path)
+{
+    if (!HasDrive(path))
+        return "";
+    std::string out;
+    while (!path.empty()) {
+        const std::size_t slash = path.find('/');
+        const std::string_view name = path.substr(0, slash);
+        path.remove_prefix(slash == std::string_view::npos ? path.size() : slash + 1);
+        if (name.empty())
+            continue;
+        if (name == "." || name == "..")
+            return "";
+        out += '/';
+        out += name;
+    }
+    return out.empty() ? "/" : out;
+}
+
 bool ShortcutNameContained(std::string_view name)
 {
     std::size_t count = 0;

@@ -30,6 +30,10 @@ bool IsInside(std::string_view inner, std::string_view outer);
 // not inside.
 std::string PathBelow(std::string_view inner, std::string_view outer);
 
+// An absolute path with single '/' separators and no trailing one; "" when
+// it is relative or holds a "." or ".." name.
+std::string PlainPath(std::string_view path);
+
 // A shortcut name ('\\' or '/' between sub-folders) that stays inside its
 // folder: not empty, not absolute, no "." or ".." and no empty name on the way.
 bool ShortcutNameContained(std::string_view name);

@@ -60,8 +60,12 @@ bool Engine::PrepareUninstall()
     // The recorded folder is used by its real path, and never when that is
     // the root, the home folder or above it, or a base folder of the user's:
     // removing "everything below" there would take the user's files.
-    std::string folder = HasDrive(state_.install_folder) ? platform_.RealPath(state_.install_folder) : "";
-    const bool usable = !folder.empty() && !IsRootFolder(folder) && !platform_.ProtectedFolder(folder);
+    // The installer records real paths, so a recorded "X/.." or "Link/."
+    // was not written by it and is not followed either.
+    const std::string recorded = PlainPath(state_.install_folder);
+    const std::string folder = recorded.empty() ? "" : platform_.RealPath(recorded);
+    const bool usable = !folder.empty() && folder == recorded && !IsRootFolder(folder) &&
+                        !platform_.ProtectedFolder(folder);
     if (usable) {
         state_.install_folder = WithSlash(folder);
         if (CollectFiles(state_.install_folder))
