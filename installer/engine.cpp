@@ -22,6 +22,7 @@ bool Engine::Startup(std::string_view arguments)
     s.setup_file = s.program_folder + base + ".ini";
     s.caption = base;
 
+    LoadSetup();
     s.title = ReadSetupValue("Program", "Title");
     s.folder = ReadSetupValue("Install", "Folder");
     s.group = ReadSetupValue("Startmenu", "Group");
@@ -83,20 +84,27 @@ void Engine::SetGroup(const std::string& group)
     state_.group_folder = WithSlash(state_.programs_folder + Slashes(group));
 }
 
+void Engine::LoadSetup()
+{
+    setup_text_.reset();
+    setup_index_.reset();
+    setup_sections_.clear();
+    std::string bytes;
+    if (platform_.ReadFile(state_.setup_file, bytes) != FileError::None)
+        return;
+    setup_text_ = DecodeSetupText(bytes);
+    setup_index_.emplace(*setup_text_);
+    setup_sections_ = ProfileSectionNames(*setup_text_);
+}
+
 std::string Engine::ReadSetupValue(std::string_view section, std::string_view key)
 {
-    std::string text;
-    if (platform_.ReadFile(state_.setup_file, text) != FileError::None)
-        return "";
-    return ReadProfileString(text, section, key);
+    return setup_text_ ? ReadProfileString(*setup_text_, section, key) : std::string();
 }
 
 bool Engine::HasProfileSection(std::string_view section)
 {
-    std::string text;
-    if (platform_.ReadFile(state_.setup_file, text) != FileError::None)
-        return false;
-    for (const std::string& name : ProfileSectionNames(text)) {
+    for (const std::string& name : setup_sections_) {
         if (EqualNoCase(name, section))
             return true;
     }
@@ -107,13 +115,13 @@ std::size_t Engine::GetProfileItem(std::string_view section, std::string_view ke
                                    std::string_view default_value, std::string& result)
 {
     result = std::string(default_value);
-    std::string text;
-    if (platform_.ReadFile(state_.setup_file, text) != FileError::None)
+    if (!setup_index_)
         return 0;
-    ProfileItemScan scan = ScanProfileItem(text, section, key, index, default_value);
-    for (int i = 0; i < scan.format_errors; ++i)
+    const ProfileItemList& list = setup_index_->Items(section, key);
+    for (int i = 0; i < list.format_errors; ++i)
         ShowError("書式に不備あり");
-    result = std::move(scan.value);
+    if (index < list.values.size())
+        result = list.values[index];
     return result.size();
 }
 

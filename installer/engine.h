@@ -14,6 +14,7 @@
 // Prompts with the run's caption.
 
 #include "platform/platform.h"
+#include "profile.h"
 #include "prompts.h"
 #include "setup_state.h"
 
@@ -22,6 +23,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace rigup {
 
@@ -116,6 +118,8 @@ public:
     void RemoveOwnCopy();
 
 private:
+    // Reads and decodes the setup file once per run.
+    void LoadSetup();
     bool ScanFolder(const std::string& root, const std::string& relative);
     bool FolderOccupied(const std::string& folder);
     void SetGroup(const std::string& group);
@@ -126,6 +130,9 @@ private:
     SetupState state_;
     Job job_ = Job::Install;
     bool unattended_ = false;
+    std::optional<std::string> setup_text_;  // UTF-8; nothing when unreadable
+    std::optional<ProfileIndex> setup_index_;
+    std::vector<std::string> setup_sections_;
     std::string waiting_folder_;  // private; copies waiting for a restart
 };
 

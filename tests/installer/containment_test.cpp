@@ -82,11 +82,12 @@ protected:
     }
 
     // Job X runs from a copy of the installed program and its setup file.
-    std::string JobXCopy() const
+    std::string JobXCopy(const fs::path& from = {}) const
     {
+        const fs::path installed = from.empty() ? dest : from;
         fs::create_directories(root / "jobx");
-        fs::copy_file(dest / "rigup", root / "jobx/rigup", fs::copy_options::overwrite_existing);
-        fs::copy_file(dest / "rigup.ini", root / "jobx/rigup.ini", fs::copy_options::overwrite_existing);
+        fs::copy_file(installed / "rigup", root / "jobx/rigup", fs::copy_options::overwrite_existing);
+        fs::copy_file(installed / "rigup.ini", root / "jobx/rigup.ini", fs::copy_options::overwrite_existing);
         return (root / "jobx/rigup").string();
     }
 
@@ -313,6 +314,61 @@ TEST_F(Containment, NamesThatClimbOutAreRefusedWithTheirStepsMessage)
     }
     EXPECT_TRUE(fs::exists(root / "registry/HKEY_CURRENT_USER/Software/Keep/%values"));
     EXPECT_FALSE(fs::exists(root / "registry/HKEY_CURRENT_USER/Software/Quill/Zolt"));
+    ExpectTrapWhole();
+}
+
+TEST_F(Containment, ShiftJisSetupFileKeepsItsNames)
+{
+    // ソフト = 83 5C 83 74 83 67, 表示 = 95 5C 8E A6: written as the shipped
+    // files are, in Shift-JIS, where '\\' is also a second byte.
+    const std::string soft = "\x83\x5C\x83\x74\x83\x67";
+    const std::string hyouji = "\x95\x5C\x8E\xA6";
+    Write(media / "rigup.ini", "[Program]\r\nTitle=" + soft + "\r\n"
+                               "[Install]\r\nFolder=" + soft + "\\" + hyouji + "\r\n"
+                               "[Startmenu]\r\nGroup=" + soft + "\r\nItem=" + hyouji + "\\" + soft + ",zolt\r\n"
+                               "[Desktop]\r\nItem=" + hyouji + ",zolt\r\n"
+                               "[Uninstall]\r\nRegistry=HKEY_CURRENT_USER\\Software\\" + soft + "\\" + hyouji + "\r\n");
+    // The same names in UTF-8, worked out by hand.
+    const std::string soft8 = "\xE3\x82\xBD\xE3\x83\x95\xE3\x83\x88";
+    const std::string hyouji8 = "\xE8\xA1\xA8\xE7\xA4\xBA";
+    LinuxPlatform user;
+    ASSERT_EQ(user.RegWriteValues(RegRoot::CurrentUser, "Software\\" + soft8 + "\\" + hyouji8, {{"k", "v"}}), reg_ok);
+
+    const fs::path installed = home / ".local/opt" / soft8 / hyouji8;
+    const fs::path menu = home / ".local/share/applications" / soft8 / hyouji8 / (soft8 + ".desktop");
+    const fs::path desktop = home / "Desktop" / (hyouji8 + ".desktop");
+    const fs::path key = root / "registry/HKEY_LOCAL_MACHINE/SOFTWARE/Microsoft/Windows/CurrentVersion/Uninstall" / soft8;
+    {
+        LinuxPlatform p((media / "rigup").string());
+        Engine e(p, prompts);
+        Install(e);
+        EXPECT_EQ(e.state().caption, soft8 + " のインストール");
+    }
+    EXPECT_TRUE(prompts.shown.empty()) << prompts.shown[0].text;
+    EXPECT_EQ(Slurp(installed / "zolt"), Slurp(media / "zolt"));
+    EXPECT_TRUE(fs::is_directory(key));
+    for (const fs::path& entry : {menu, desktop}) {
+        ASSERT_TRUE(fs::exists(entry)) << entry;
+        if (std::system("command -v desktop-file-validate > /dev/null") == 0)
+            EXPECT_EQ(std::system(("desktop-file-validate '" + entry.string() + "'").c_str()), 0) << entry;
+        else
+            std::cerr << "desktop-file-validate not installed: entries not validated\n";
+    }
+    EXPECT_NE(Slurp(desktop).find("Name=" + hyouji8 + "\n"), std::string::npos) << Slurp(desktop);
+
+    {
+        LinuxPlatform p(JobXCopy(installed));
+        Engine e(p, prompts);
+        ASSERT_TRUE(e.Startup("/x"));
+        ASSERT_TRUE(e.PrepareUninstall());
+        e.RunRemovalSteps();
+    }
+    EXPECT_TRUE(prompts.shown.empty()) << prompts.shown[0].text;
+    EXPECT_FALSE(fs::exists(installed));
+    EXPECT_FALSE(fs::exists(menu));
+    EXPECT_FALSE(fs::exists(desktop));
+    EXPECT_FALSE(fs::exists(key));
+    EXPECT_FALSE(fs::exists(root / "registry/HKEY_CURRENT_USER/Software" / soft8 / hyouji8));
     ExpectTrapWhole();
 }
 
