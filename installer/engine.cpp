@@ -9,7 +9,17 @@ Engine::Engine(Platform& platform, Prompts& prompts) : platform_(platform), prom
 
 void Engine::ShowError(const std::string& text)
 {
+    ++state_.failures;
     prompts_.ShowError(state_.caption, text);
+}
+
+int Engine::FinishedCode() const
+{
+    if (!unattended_)
+        return exit_finished;
+    if (state_.failures > 0)
+        return exit_finished_with_failures;
+    return state_.restart_needed ? exit_restart_needed : exit_finished;
 }
 
 bool Engine::Startup(std::string_view arguments)

@@ -33,6 +33,14 @@ enum class Job { Install, StartUninstall, Uninstall };
 // the page can move its progress bar and handle one waiting message.
 using Progress = std::function<void(std::size_t done)>;
 
+// Process results. Interactive runs end with 1 after Finish and 0 otherwise;
+// unattended ones tell a finish with failed steps and one that needs a
+// restart apart from a clean finish.
+inline constexpr int exit_early = 0;
+inline constexpr int exit_finished = 1;
+inline constexpr int exit_finished_with_failures = 2;
+inline constexpr int exit_restart_needed = 3;
+
 inline constexpr const char* uninstall_key_prefix =
     "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 
@@ -72,6 +80,8 @@ public:
     void WriteUninstallEntry();
     // The finish page's Finish: restart, or open the listed files.
     void FinishInstall();
+    // The done page's Finish.
+    void FinishUninstall();
 
     // --- Job R, after the confirmation page's Finish ---
     void StartUninstallCopy();
@@ -118,6 +128,8 @@ public:
     void RemoveOwnCopy();
 
 private:
+    // The result of a run that reached Finish.
+    int FinishedCode() const;
     // Reads and decodes the setup file once per run.
     void LoadSetup();
     bool ScanFolder(const std::string& root, const std::string& relative);

@@ -173,9 +173,14 @@ void Engine::WriteUninstallEntry()
 
 void Engine::FinishInstall()
 {
-    state_.exit_code = 1;
     if (state_.restart_needed) {
-        platform_.RestartMachine();
+        if (unattended_) {
+            // Nobody is there to agree to a restart: say so and leave it to the caller.
+            prompts_.ShowError(state_.caption, "インストールを完了するには再起動が必要です");
+        } else {
+            platform_.RestartMachine();
+        }
+        state_.exit_code = FinishedCode();
         return;
     }
     std::string value;
@@ -184,6 +189,12 @@ void Engine::FinishInstall()
         if (!platform_.Open(path, state_.install_folder))
             ShowError("指定されたﾌｧｲﾙ " + path + " は実行できませんでした");
     }
+    state_.exit_code = FinishedCode();
+}
+
+void Engine::FinishUninstall()
+{
+    state_.exit_code = FinishedCode();
 }
 
 }  // namespace rigup

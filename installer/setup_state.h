@@ -39,6 +39,7 @@ struct SetupState {
     bool fresh_install = true;
     bool restart_needed = false;
     int exit_code = 0;
+    int failures = 0;  // messages shown: each one is a step that did not succeed
 
     std::vector<FileEntry> files;  // in the order found
 };

@@ -353,6 +353,53 @@ TEST_F(EngineTest, CopyFailuresAreReportedAndTheRestGoesOn)
     EXPECT_EQ(p.runs.size(), 1u);
 }
 
+TEST_F(EngineTest, FinishTellsFailuresAndRestartsApartOnlyWhenUnattended)
+{
+    struct Case {
+        const char* name;
+        bool unattended;
+        void (*spoil)(FakePlatform&);
+        int exit_code;
+        int restarts;
+    };
+    const Case cases[] = {
+        {"clean", true, [](FakePlatform&) {}, 1, 0},
+        {"a copy failed", true, [](FakePlatform& f) { f.failing.insert(dest + "Viewer.exe"); }, 2, 0},
+        {"a file in use", true, [](FakePlatform& f) { f.in_use.insert(dest + "Viewer.exe"); }, 3, 0},
+        {"in use and a copy failed", true,
+         [](FakePlatform& f) {
+             f.in_use.insert(dest + "Viewer.exe");
+             f.failing.insert(dest + "Zolt.exe");
+         },
+         2, 0},
+        {"in use, attended", false, [](FakePlatform& f) { f.in_use.insert(dest + "Viewer.exe"); }, 1, 1},
+        {"a copy failed, attended", false, [](FakePlatform& f) { f.failing.insert(dest + "Viewer.exe"); }, 1, 0},
+    };
+    for (const Case& c : cases) {
+        FakePlatform fake;
+        RecordingPrompts shown;
+        Engine run(fake, shown);
+        fake.AddFile(src + "Rigup", "installer");
+        fake.AddFile(src + "Rigup.ini", setup_text);
+        fake.AddFile(src + "Zolt.exe", "zolt");
+        fake.AddFile(src + "Viewer.exe", "viewer");
+        fake.AddFile(src + "Setup/after.exe", "after");
+        fake.AddFile(src + "Read me.txt", "hello");
+        c.spoil(fake);
+        run.SetUnattended(c.unattended);
+        ASSERT_TRUE(run.Startup("")) << c.name;
+        ASSERT_TRUE(run.PrepareInstall());
+        ASSERT_TRUE(run.CheckInstallFolder(run.state().install_folder));
+        run.RunInstallSteps();
+        run.FinishInstall();
+        EXPECT_EQ(run.state().exit_code, c.exit_code) << c.name;
+        EXPECT_EQ(fake.restarts, c.restarts) << c.name;
+        if (c.exit_code == 3) {
+            EXPECT_EQ(shown.Texts(), Texts{"インストールを完了するには再起動が必要です"}) << c.name;
+        }
+    }
+}
+
 TEST_F(EngineTest, ProgressCountsEveryFile)
 {
     ASSERT_TRUE(Start());
