@@ -3,6 +3,8 @@
 #include "paths.h"
 #include "profile.h"
 
+#include <algorithm>
+
 namespace rigup {
 
 Engine::Engine(Platform& platform, Prompts& prompts) : platform_(platform), prompts_(prompts) {}
@@ -66,6 +68,16 @@ bool Engine::Startup(std::string_view arguments)
         }
         if (platform_.RegReadValue(RegRoot::LocalMachine, UninstallKey(), "StartmenuGroup", value))
             s.group = value;
+        if (platform_.RegReadValue(RegRoot::LocalMachine, UninstallKey(), created_folders_value, value)) {
+            for (std::size_t start = 0; start < value.size();) {
+                std::size_t lf = value.find('\n', start);
+                if (lf == std::string::npos)
+                    lf = value.size();
+                if (lf > start)
+                    s.created_folders.push_back(value.substr(start, lf - start));
+                start = lf + 1;
+            }
+        }
     }
 
     s.startup_folder = WithSlash(platform_.SpecialFolderPath(SpecialFolder::Startup));
@@ -133,6 +145,21 @@ std::size_t Engine::GetProfileItem(std::string_view section, std::string_view ke
     if (index < list.values.size())
         result = list.values[index];
     return result.size();
+}
+
+void Engine::MakeFolders(const std::string& folder)
+{
+    std::vector<std::string> missing;
+    for (std::string f = WithSlash(folder); HasDrive(f) && !IsRootFolder(f) && !platform_.IsFolder(f);
+         f = FolderOf(f.substr(0, f.size() - 1))) {
+        missing.push_back(f);
+    }
+    platform_.MakePath(folder);
+    std::vector<std::string>& created = state_.created_folders;
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+        if (platform_.IsFolder(*it) && std::find(created.begin(), created.end(), *it) == created.end())
+            created.push_back(*it);
+    }
 }
 
 bool Engine::CollectFiles(const std::string& root)

@@ -41,6 +41,9 @@ inline constexpr int exit_finished = 1;
 inline constexpr int exit_finished_with_failures = 2;
 inline constexpr int exit_restart_needed = 3;
 
+// The uninstall entry's value that lists the folders installations made.
+inline constexpr const char* created_folders_value = "CreatedFolders";
+
 inline constexpr const char* uninstall_key_prefix =
     "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 
@@ -96,6 +99,7 @@ public:
     void RemoveGroupFolder();
     void DeleteUninstallEntry();
     void DeleteListedKeys();
+    void RemoveCreatedFolders();
 
     // --- Shared pieces ---
     // The index-th value of a repeatable key; the length of result.
@@ -130,6 +134,9 @@ public:
 private:
     // The result of a run that reached Finish.
     int FinishedCode() const;
+    int DeleteKeyTree(RegRoot root, const std::string& sub_key);
+    // MakePath that notes the folders it made.
+    void MakeFolders(const std::string& folder);
     // Reads and decodes the setup file once per run.
     void LoadSetup();
     bool ScanFolder(const std::string& root, const std::string& relative);

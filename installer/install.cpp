@@ -123,7 +123,7 @@ void Engine::CopyOneFile(const FileEntry& entry)
 {
     const std::string source = state_.program_folder + entry.path;
     const std::string destination = state_.install_folder + entry.path;
-    platform_.MakePath(state_.install_folder);
+    MakeFolders(state_.install_folder);
     switch (platform_.CopyFileBelow(source, state_.install_folder, entry.path)) {
     case FileError::None:
         platform_.SetNormalAttributes(destination);
@@ -161,11 +161,15 @@ void Engine::CreateShortcuts()
 
 void Engine::WriteUninstallEntry()
 {
+    std::string created;
+    for (const std::string& folder : state_.created_folders)
+        created.append(folder).push_back('\n');
     const RegValues values{
         {"DisplayName", state_.title},
         {"UninstallString", "\"" + state_.install_folder + state_.program_file + "\" /r"},
         {"InstallDir", state_.install_folder},
         {"StartmenuGroup", state_.group},
+        {created_folders_value, created},
     };
     // Without the entry the installation still completes; nothing to report.
     platform_.RegWriteValues(RegRoot::LocalMachine, UninstallKey(), values);

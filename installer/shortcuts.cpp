@@ -29,7 +29,7 @@ void Engine::ProcessShortcutSection(std::string_view section, const std::string&
             continue;
         }
         if (create) {
-            platform_.MakePath(FolderOf(link_path));
+            MakeFolders(FolderOf(link_path));
             if (!CreateShortcut(link_path, target_path, arguments, working_folder, 1, "", 0))
                 ShowError(link_path + " は作成できませんでした");
         } else {

@@ -3,6 +3,8 @@
 #include "paths.h"
 #include "profile.h"
 
+#include <algorithm>
+
 namespace rigup {
 
 void Engine::StartUninstallCopy()
@@ -86,6 +88,21 @@ void Engine::RunRemovalSteps(const Progress& progress)
     RemoveGroupFolder();
     DeleteUninstallEntry();
     DeleteListedKeys();
+    RemoveCreatedFolders();
+}
+
+void Engine::RemoveCreatedFolders()
+{
+    // Deepest first; only what is empty goes, and only by its real path.
+    std::vector<std::string> folders = state_.created_folders;
+    std::stable_sort(folders.begin(), folders.end(), [](const std::string& a, const std::string& b) {
+        return std::count(a.begin(), a.end(), '/') > std::count(b.begin(), b.end(), '/');
+    });
+    for (const std::string& folder : folders) {
+        const std::string plain = PlainPath(folder);
+        if (!plain.empty() && !IsRootFolder(plain) && platform_.RealPath(plain) == plain)
+            platform_.RemoveFolderBelow(plain, "");
+    }
 }
 
 void Engine::DeleteFiles(const Progress& progress)
@@ -210,6 +227,14 @@ bool Engine::RemoveFolderTree(const std::string& root, const std::string& relati
 
 int Engine::DeleteRegistryTree(RegRoot root, const std::string& sub_key)
 {
+    const int error = DeleteKeyTree(root, sub_key);
+    if (error == reg_ok)
+        platform_.RegRemoveEmptyKeysAbove(root, sub_key);
+    return error;
+}
+
+int Engine::DeleteKeyTree(RegRoot root, const std::string& sub_key)
+{
     // An empty name would stand for the whole root.
     if (sub_key.empty())
         return reg_bad_name;
@@ -224,7 +249,7 @@ int Engine::DeleteRegistryTree(RegRoot root, const std::string& sub_key)
             ++index;  // it survived its own deletion; do not visit it forever
             continue;
         }
-        error = DeleteRegistryTree(root, sub_key + "\\" + name);
+        error = DeleteKeyTree(root, sub_key + "\\" + name);
         if (error != reg_ok)
             return error;
         last = name;

@@ -1,7 +1,7 @@
 #pragma once
 // The services Rigup needs from the system, in the shape the installer logic
 // uses them. Paths use '/' and are byte strings; folder paths end with '/'.
-// linux/ holds the real layer; fake_platform.h an in-memory one for tests.
+// linux/ holds the real layer; the tests have an in-memory one of their own.
 
 #include <cstddef>
 #include <optional>
@@ -132,6 +132,9 @@ public:
                             std::string& name) = 0;
     // Deletes a key that has no sub-keys.
     virtual int RegDeleteKey(RegRoot root, const std::string& key) = 0;
+    // After a deletion: removes the keys above `key` that now hold nothing
+    // (no values, no sub-keys), where a store keeps such keys as leftovers.
+    virtual void RegRemoveEmptyKeysAbove(RegRoot root, const std::string& key) = 0;
 
     // Shell.
     virtual std::string SpecialFolderPath(SpecialFolder which) = 0;

@@ -3,7 +3,7 @@
 // trap) must come through every case byte for byte.
 
 #include "engine.h"
-#include "platform/fake_platform.h"
+#include "rigup/fake_platform.h"
 #include "platform/linux/linux_platform.h"
 
 #include "sandbox.h"

@@ -1,7 +1,7 @@
 // The installer's jobs on the in-memory platform.
 
 #include "engine.h"
-#include "platform/fake_platform.h"
+#include "rigup/fake_platform.h"
 
 #include <gtest/gtest.h>
 
@@ -53,7 +53,8 @@ protected:
         p.AddFile(src + "Setup/after.exe", "after");
         p.AddFile(src + "Samples/walk.qdf", "walk");
         p.AddFile(src + "Samples/.svn/entries", "svn");
-        p.AddFolder("/home/u");
+        p.AddFolder("/home/u/Desktop");
+        p.AddFolder(apps);
         p.AddFolder("/tmp");
     }
 
@@ -554,6 +555,11 @@ TEST_F(UninstallTest, RemovesEverythingAndReportsWhatStays)
     EXPECT_EQ(p.Below(dest), (Texts{dest.substr(0, dest.size() - 1), dest + ".cache", dest + ".cache/data"}));
     EXPECT_FALSE(p.Exists(apps + "Quillwork"));
     EXPECT_TRUE(p.Exists(apps));
+    // Folders the install made go when empty; those that were there stay.
+    EXPECT_TRUE(p.Exists("/home/u/Desktop"));
+    EXPECT_FALSE(p.Exists("/home/u/.config"));
+    EXPECT_FALSE(p.Exists("/home/u/.local/share/rigup"));
+    EXPECT_TRUE(p.Exists(dest + ".cache/data"));
     EXPECT_FALSE(p.Exists("/home/u/Desktop/Zolt.lnk"));
     EXPECT_FALSE(p.Exists("/home/u/.config/autostart/Watch.lnk"));
     EXPECT_FALSE(p.Exists("/home/u/.local/share/rigup/sendto/Zolt.lnk"));

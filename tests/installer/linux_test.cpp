@@ -2,7 +2,7 @@
 // registry, TMPDIR and the reboot command all point into a temporary folder.
 
 #include "engine.h"
-#include "platform/fake_platform.h"
+#include "rigup/fake_platform.h"
 #include "platform/linux/file_registry.h"
 #include "platform/linux/linux_platform.h"
 #include "platform/linux/shell_words.h"
@@ -192,10 +192,18 @@ TEST_F(EndToEnd, InstallsAndRemovesThroughBothJobs)
     EXPECT_EQ(Slurp(root / "home/.local/share/rigup/sendto/Zolt.desktop"), entry("Zolt", ""));
 
     const fs::path key = root / "registry/HKEY_LOCAL_MACHINE/SOFTWARE/Microsoft/Windows/CurrentVersion/Uninstall/Zolt";
+    // The folders the install made, outermost first, one a line ("\n" in the values file).
+    std::string created;
+    for (const char* f : {".local/", ".local/opt/", ".local/opt/Quill/", ".local/opt/Quill/Zolt/", ".config/",
+                          ".config/autostart/", ".local/share/", ".local/share/applications/",
+                          ".local/share/applications/Quillwork/", ".local/share/applications/Quillwork/Tools/",
+                          "Desktop/", ".local/share/rigup/", ".local/share/rigup/sendto/"})
+        created += (root / "home").string() + "/" + f + "\\n";
     EXPECT_EQ(Slurp(key / "%values"), "DisplayName=Zolt\n"
                                       "UninstallString=\"" + d + "/rigup\" /r\n"
                                       "InstallDir=" + d + "/\n"
-                                      "StartmenuGroup=Quillwork\n");
+                                      "StartmenuGroup=Quillwork\n"
+                                      "CreatedFolders=" + created + "\n");
     EXPECT_EQ(Slurp(root / "trace"), "after [-q] in " + d + "/tools\nafter [two words] in " + d + "/tools\n");
     EXPECT_EQ(WaitForFile(root / "opened"), "opened\n");
 
@@ -245,14 +253,14 @@ TEST_F(EndToEnd, InstallsAndRemovesThroughBothJobs)
     EXPECT_EQ(prompts.Texts(), Texts{d + "/ は削除できませんでした"});  // the dot folder stays
     EXPECT_EQ(Tree(dest), (Texts{".cache", ".cache/data"}));
     EXPECT_EQ(Slurp(root / "home/Documents/letter.txt"), "precious");
-    EXPECT_TRUE(fs::exists(root / "home/.config/autostart"));
-    EXPECT_EQ(Tree(apps), Texts{});
-    EXPECT_EQ(Tree(root / "home/.config/autostart"), Texts{});
-    EXPECT_EQ(Tree(root / "home/.local/share/rigup/sendto"), Texts{});
-    EXPECT_FALSE(fs::exists(root / "home/Desktop/Zolt.desktop"));
+    // What the install made and left empty is gone; the user's and the dot folder stay.
+    EXPECT_EQ(Tree(root / "home"), (Texts{".local", ".local/opt", ".local/opt/Quill", ".local/opt/Quill/Zolt",
+                                          ".local/opt/Quill/Zolt/.cache", ".local/opt/Quill/Zolt/.cache/data",
+                                          "Documents", "Documents/letter.txt"}));
     EXPECT_FALSE(fs::exists(key));
     EXPECT_FALSE(fs::exists(root / "registry/HKEY_CURRENT_USER/Software/Quill/Zolt"));
     EXPECT_TRUE(fs::exists(root / "registry/HKEY_CURRENT_USER/Software/Quill/Other/%values"));
+    EXPECT_FALSE(fs::exists(root / "registry/HKEY_LOCAL_MACHINE"));  // held only the entry
     EXPECT_TRUE(Slurp(root / "trace").ends_with("before x with files\n")) << Slurp(root / "trace");
 }
 

@@ -196,6 +196,13 @@ TEST(AddRenameLine, HasNoLineOrSizeLimit)
     EXPECT_EQ(AddRenameLine(text, "NUL=/tmp/last"), expected);
 }
 
+TEST(AddRenameLine, TheSameLineIsNotAddedTwice)
+{
+    EXPECT_EQ(AddRenameLine("[Rename]\nNUL=/tmp/a\nNUL=/tmp/b\n", "NUL=/tmp/a"), "[Rename]\nNUL=/tmp/a\nNUL=/tmp/b\n");
+    EXPECT_EQ(AddRenameLine("[Rename]\nNUL=/tmp/a\nNUL=/tmp/b\n", "NUL=/tmp/b"), "[Rename]\nNUL=/tmp/a\nNUL=/tmp/b\n");
+    EXPECT_EQ(AddRenameLine("[Rename]\nxNUL=/tmp/a\n", "NUL=/tmp/a"), "[Rename]\nxNUL=/tmp/a\nNUL=/tmp/a\n");
+}
+
 TEST(AddRenameLine, StartsAFileOfItsOwn)
 {
     EXPECT_EQ(AddRenameLine("", "DIRNUL=/tmp/d"), "[Rename]\nDIRNUL=/tmp/d\n");

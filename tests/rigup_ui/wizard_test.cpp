@@ -2,7 +2,7 @@
 // over the in-memory platform with scripted prompts.
 
 #include "engine.h"
-#include "platform/fake_platform.h"
+#include "rigup/fake_platform.h"
 #include "ui/pages.h"
 #include "ui/run.h"
 #include "ui/sheet.h"

@@ -264,4 +264,33 @@ int FileRegistry::Delete(RegRoot root, const std::string& key)
     return reg_ok;
 }
 
+void FileRegistry::RemoveEmptyKeysAbove(RegRoot root, const std::string& key)
+{
+    // From the nearest ancestor that still exists, upwards: keys that hold
+    // nothing at all were only the way to the deleted one.
+    std::string parent = key;
+    std::string folder;
+    while (true) {
+        const std::size_t sep = parent.rfind('\\');
+        if (sep == std::string::npos) {
+            folder = root_folder_ + "/" + RootName(root);
+            break;
+        }
+        parent.erase(sep);
+        if (Resolve(root, parent, false, folder) == reg_ok)
+            break;
+    }
+    while (folder.size() > root_folder_.size()) {
+        std::vector<std::pair<std::string, std::string>> keys;
+        bool other_files = false;
+        int error = 0;
+        struct stat st {};
+        if (!SubKeys(folder, keys, other_files, error) || !keys.empty() || other_files ||
+            ::lstat((folder + "/" + values_file).c_str(), &st) == 0 || ::rmdir(folder.c_str()) != 0) {
+            return;
+        }
+        folder.erase(folder.rfind('/'));
+    }
+}
+
 }  // namespace rigup

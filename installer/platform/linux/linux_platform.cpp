@@ -422,6 +422,11 @@ int LinuxPlatform::RegDeleteKey(RegRoot root, const std::string& key)
     return FileRegistry(RegistryFolder()).Delete(root, key);
 }
 
+void LinuxPlatform::RegRemoveEmptyKeysAbove(RegRoot root, const std::string& key)
+{
+    FileRegistry(RegistryFolder()).RemoveEmptyKeysAbove(root, key);
+}
+
 std::string LinuxPlatform::SpecialFolderPath(SpecialFolder which)
 {
     switch (which) {
@@ -455,11 +460,13 @@ std::string LinuxPlatform::DesktopEntryText(const ShellLink& link)
     std::string name = DesktopEntryPath(link.link_path);
     name = name.substr(name.rfind('/') + 1);
     name = name.substr(0, name.size() - std::string(".desktop").size());
-    return "[Desktop Entry]\n"
-           "Type=Application\n"
-           "Name=" + DesktopEntryValue(name) + "\n"
-           "Exec=" + DesktopEntryValue(exec) + "\n"
-           "Path=" + DesktopEntryValue(link.working_folder) + "\n";
+    // Appended piece by piece: a chain of operator+ here trips GCC 12's
+    // -Wrestrict at -O3.
+    std::string text = "[Desktop Entry]\nType=Application\n";
+    text.append("Name=").append(DesktopEntryValue(name)).append("\n");
+    text.append("Exec=").append(DesktopEntryValue(exec)).append("\n");
+    text.append("Path=").append(DesktopEntryValue(link.working_folder)).append("\n");
+    return text;
 }
 
 bool LinuxPlatform::CreateShortcut(const ShellLink& link)

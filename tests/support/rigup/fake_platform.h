@@ -106,6 +106,7 @@ public:
     bool RegEnumKey(RegRoot root, const std::string& key, std::size_t index,
                     std::string& name) override;
     int RegDeleteKey(RegRoot root, const std::string& key) override;
+    void RegRemoveEmptyKeysAbove(RegRoot root, const std::string& key) override;
     std::string SpecialFolderPath(SpecialFolder which) override;
     bool CreateShortcut(const ShellLink& link) override;
     FileError DeleteShortcut(const std::string& link_path) override;

@@ -1,4 +1,4 @@
-#include "platform/fake_platform.h"
+#include "rigup/fake_platform.h"
 
 #include <algorithm>
 
@@ -551,6 +551,11 @@ int FakePlatform::RegDeleteKey(RegRoot root, const std::string& key)
     log.push_back("reg-delete " + it->second.path);
     keys_.erase(it);
     return reg_ok;
+}
+
+void FakePlatform::RegRemoveEmptyKeysAbove(RegRoot, const std::string&)
+{
+    // The in-memory registry keeps a key exactly as long as it is asked to.
 }
 
 // --- Shell ---
