@@ -101,4 +101,7 @@ status=0; "$@" || status=$?
 [ ! -e "$entry_key" ] || fail "uninstall entry left"
 [ -z "$(ls -A "$TMPDIR")" ] || fail "left in the temporary folder: $(ls -A "$TMPDIR")"
 [ ! -e "$XDG_STATE_HOME/rigup/WININIT.INI" ] || fail "restart-time lines written that nothing carries out"
+# The sandbox's HOME started empty: every folder the install made has gone again.
+[ -z "$(find "$HOME" -mindepth 1)" ] || fail "left in HOME: $(find "$HOME" -mindepth 1)"
+[ -z "$(find "$RIGUP_REGISTRY" -mindepth 1)" ] || fail "left in the registry: $(find "$RIGUP_REGISTRY" -mindepth 1)"
 step "passed"
