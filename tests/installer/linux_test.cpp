@@ -11,6 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -81,6 +86,29 @@ TEST_F(Sandbox, RegistryKeysAreFoldersWithNamesWithoutCase)
         EXPECT_EQ(p.RegOpenKey(RegRoot::CurrentUser, bad), reg_bad_name) << bad;
     EXPECT_EQ(p.RegDeleteKey(RegRoot::CurrentUser, "Software\\.."), reg_bad_name);
     EXPECT_TRUE(fs::exists(root / "registry/HKEY_CURRENT_USER/Software"));
+}
+
+TEST_F(Sandbox, FailedValueWriteIsReportedAndKeepsTheOldValues)
+{
+    LinuxPlatform p;
+    ASSERT_EQ(p.RegWriteValues(RegRoot::LocalMachine, "Software\\Quill", {{"Size", "1"}}), reg_ok);
+    const fs::path values = root / "registry/HKEY_LOCAL_MACHINE/Software/Quill/%values";
+    const std::string before = Slurp(values);
+    // A file-size limit below the new text makes the write itself fail.
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{64, 64};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        const int result = p.RegWriteValues(RegRoot::LocalMachine, "Software\\Quill", {{"Big", std::string(4096, 'b')}});
+        ::_exit(result == reg_ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1) << "the failed write was reported as success";
+    EXPECT_EQ(Slurp(values), before);
+    EXPECT_EQ(Tree(values.parent_path()), Texts{"%values"});  // no temporary file left
 }
 
 TEST_F(Sandbox, FilesNeverFollowLinksAtTheEnd)

@@ -2,6 +2,8 @@
 
 #include "platform/linux/posix_files.h"
 
+#include "fileio/checked_write.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <sys/stat.h>
@@ -226,8 +228,10 @@ int FileRegistry::Write(RegRoot root, const std::string& key, const RegValues& v
         else
             merged.emplace_back(name, value);
     }
-    error = ReplacePosixFile(path, FormatRegValues(merged), 0644);
-    return error == 0 ? reg_ok : RegError(error);
+    fileio::WriteError failure;
+    if (!fileio::write_file(path, FormatRegValues(merged), &failure))
+        return RegError(failure.code);
+    return reg_ok;
 }
 
 bool FileRegistry::Enum(RegRoot root, const std::string& key, std::size_t index, std::string& name)

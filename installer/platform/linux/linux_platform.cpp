@@ -4,6 +4,8 @@
 #include "platform/linux/posix_files.h"
 #include "platform/linux/shell_words.h"
 
+#include "fileio/checked_write.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -258,7 +260,7 @@ FileError LinuxPlatform::ReadFile(const std::string& path, std::string& bytes)
 
 bool LinuxPlatform::ReplaceFile(const std::string& path, const std::string& bytes)
 {
-    return ReplacePosixFile(path, bytes, 0644) == 0;
+    return fileio::write_file(path, bytes);
 }
 
 FileError LinuxPlatform::ListFolderBelow(const std::string& root, const std::string& relative,
@@ -471,7 +473,8 @@ std::string LinuxPlatform::DesktopEntryText(const ShellLink& link)
 
 bool LinuxPlatform::CreateShortcut(const ShellLink& link)
 {
-    // Launchers on a desktop must be executable to be trusted.
+    // Launchers on a desktop must be executable to be trusted. A link at the
+    // entry's path is replaced, never written through.
     return ReplacePosixFile(DesktopEntryPath(link.link_path), DesktopEntryText(link), 0755) == 0;
 }
 
