@@ -172,10 +172,12 @@ int FileRegistry::Resolve(RegRoot root, const std::string& key, bool create, std
         if (!SubKeys(folder, keys, other_files, error))
             return RegError(error);
         auto found = std::find_if(keys.begin(), keys.end(), [&](const auto& k) { return SameName(k.first, name); });
+        // Appended in pieces: "/" + name trips GCC 12's -Wrestrict at -O3.
+        folder += '/';
         if (found != keys.end()) {
-            folder += "/" + found->second;
+            folder += found->second;
         } else if (create) {
-            folder += "/" + Encode(name);
+            folder += Encode(name);
             if (::mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST)
                 return RegError(errno);
         } else {

@@ -457,8 +457,10 @@ std::string LinuxPlatform::DesktopEntryPath(const std::string& link_path)
 std::string LinuxPlatform::DesktopEntryText(const ShellLink& link)
 {
     std::string exec = DesktopExecArgument(link.target);
-    for (const std::string& word : SplitShellWords(link.arguments))
-        exec += " " + DesktopExecArgument(word);
+    for (const std::string& word : SplitShellWords(link.arguments)) {
+        exec += ' ';  // not " " + word: GCC 12 -O3 warns falsely (-Wrestrict) about that
+        exec += DesktopExecArgument(word);
+    }
     std::string name = DesktopEntryPath(link.link_path);
     name = name.substr(name.rfind('/') + 1);
     name = name.substr(0, name.size() - std::string(".desktop").size());
