@@ -1,14 +1,18 @@
 #include <QApplication>
 
+#include "command_line.h"
 #include "platform/linux/linux_platform.h"
 #include "resources/rigup_icon.h"
 #include "ui/prompts_qt.h"
 #include "ui/run.h"
 
+#include <iostream>
 #include <string>
 
 int main(int argc, char** argv)
 {
+    if (const auto status = rigup::app::answer_options(argc, argv, std::cout, std::cerr))
+        return *status;
     const bool unattended = rigup::ui::UnattendedRequested();
     // Nobody watches an unattended run: the pages exist, unseen, display or not.
     if (unattended && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
