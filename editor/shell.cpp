@@ -1,5 +1,7 @@
 #include "editor/shell.h"
 
+#include "resources/program_files.h"
+
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDesktopServices>
@@ -29,10 +31,7 @@ void QtShell::open_url(const QUrl& url)
 
 QString QtShell::program_dir()
 {
-    QString dir = QCoreApplication::applicationDirPath();
-    if (!dir.endsWith('/'))
-        dir += '/';
-    return dir;
+    return program_files_dir();
 }
 
 QStringList QtShell::arguments()
