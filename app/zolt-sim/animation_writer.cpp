@@ -1,10 +1,11 @@
 #include "animation_writer.h"
 
-#include "output_file.h"
+#include "fileio/checked_write.h"
 
 #include <QImage>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 #include <webp/encode.h>
@@ -114,8 +115,12 @@ bool AnimationWriter::finish(int end_ms, const std::string& path, std::string& e
         WebPDataClear(&data);
         return false;
     }
-    const bool written = write_output_file(path, {data.bytes, data.size}, error);
+    fileio::WriteError failure;
+    const bool written =
+        fileio::write_file(path, std::string_view(reinterpret_cast<const char*>(data.bytes), data.size), &failure);
     WebPDataClear(&data);
+    if (!written)
+        error = "cannot write " + path + ": " + std::strerror(failure.code);
     return written;
 }
 

@@ -1,7 +1,7 @@
 #include "thumbnail_command.h"
 
 #include "cli.h"
-#include "output_file.h"
+#include "fileio/checked_write.h"
 #include "render_frames.h"
 
 #include "documents/jpeg/jpeg_picture.h"
@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <ostream>
 
@@ -100,9 +101,9 @@ int run_thumbnail(const std::vector<std::string>& args, std::ostream& /*out*/, s
     buffer.open(QIODevice::WriteOnly);
     if (!thumbnail.save(&buffer, "PNG"))
         return fail(err, "cannot encode the thumbnail");
-    if (!write_output_file(files[1], {reinterpret_cast<const std::uint8_t*>(png.constData()), std::size_t(png.size())},
-                           error))
-        return fail(err, error);
+    fileio::WriteError written;
+    if (!fileio::write_file(files[1], std::string_view(png.constData(), std::size_t(png.size())), &written))
+        return fail(err, "cannot write " + files[1] + ": " + std::strerror(written.code));
     return exit_ok;
 }
 

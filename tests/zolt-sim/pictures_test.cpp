@@ -5,6 +5,7 @@
 
 #include "documents/jpeg/jpeg_picture.h"
 
+#include <QDir>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -153,23 +154,29 @@ TEST_F(Pictures, ThumbnailRefusesBadArgumentsAndLeavesNoFile)
 }
 
 // A file-size limit below the picture's size: the write fails, the program
-// says so and removes what it had written.
+// says so and leaves no file behind.
 TEST_F(Pictures, ThumbnailWriteFailureIsReportedAndLeavesNoPartialFile)
 {
     const std::string qdf = pack(across(400, 400, 9), picture(64, 64, 10, 200, 30));
+    const std::string errors = path("err.txt");
     const pid_t pid = ::fork();
     if (pid == 0) {
         const rlimit limit{64, 64};
         ::setrlimit(RLIMIT_FSIZE, &limit);
-        std::ostringstream o, e;
-        const int status = run_cli({"thumbnail", qdf, path("t.png"), "--size", "256"}, o, e);
-        ::_exit(status == 2 && e.str().find("cannot write") != std::string::npos ? 0 : 1);
+        if (!std::freopen(errors.c_str(), "w", stderr))
+            ::_exit(127);
+        ::execl(ZOLT_SIM_BINARY, "zolt-sim", "thumbnail", qdf.c_str(), path("t.png").c_str(), "--size", "256",
+                static_cast<char*>(nullptr));
+        ::_exit(127);
     }
     int status = 0;
     ::waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_FALSE(QFile::exists(QString::fromStdString(path("t.png"))));
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_NE(read("err.txt").find("cannot write " + path("t.png") + ": File too large"), std::string::npos)
+        << read("err.txt");
+    EXPECT_EQ(QDir(dir.path()).entryList({"*.png", ".*"}, QDir::Files | QDir::Hidden), QStringList{})
+        << "neither the picture nor a temporary file";
 }
 
 // What libwebp's demuxer and decoder make of a file.
