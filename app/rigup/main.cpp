@@ -20,8 +20,11 @@ int main(int argc, char** argv)
 
     // The raw command line as the jobs read it, before Qt takes its options.
     std::string arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments += (i > 1 ? " " : "") + std::string(argv[i]);
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1)
+            arguments += ' ';
+        arguments += argv[i];
+    }
 
     QApplication app(argc, argv);
     QApplication::setWindowIcon(zolt::rigup_program_icon());

@@ -140,7 +140,13 @@ void print_joints(const Model& model, long long n, std::ostream& out)
         const TJoint& joint = model.joints[static_cast<std::size_t>(j)];
         if (j > 1)
             line += ", ";
-        line += "[" + json_float(joint.x) + ", " + json_float(joint.y) + "]";
+        // Appended piece by piece: GCC 12 at -O3 takes "[" + string for an
+        // overlapping copy (a -Wrestrict false positive).
+        line += '[';
+        line += json_float(joint.x);
+        line += ", ";
+        line += json_float(joint.y);
+        line += ']';
     }
     line += "]}\n";
     out << line;
@@ -283,8 +289,8 @@ void print_help(std::ostream& out)
            "info prints the model as JSON; pack writes a skeleton file from that JSON (missing settings\n"
            "take New's defaults); run prints the joints after step N (and every K-th step); render draws\n"
            "every K-th frame (and the last) over the file's background, as PNG files into DIR, as one\n"
-           "animated WebP picture, or both; the animation that plays at the file's speed (a step lasts its timer interval,\n"
-           "at least 1 ms); thumbnail draws the first frame fitted in N x N pixels.\n\n"
+           "animated WebP picture, or both (the animation plays at the file's speed: a step lasts its\n"
+           "timer interval, at least 1 ms); thumbnail draws the first frame fitted in N x N pixels.\n\n"
            "Exit status: 0 on success, 2 for bad arguments or a file that cannot be read or written.\n";
 }
 
