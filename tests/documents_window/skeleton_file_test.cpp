@@ -2,7 +2,12 @@
 // files without a picture, refused files, the screen-size check, menus, a
 // run in progress, and saves that fail without costing the old file.
 #include <QDir>
+#include <csignal>
 #include <sstream>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "cli.h"
 #include "documents_fixture.h"
@@ -17,7 +22,6 @@ using SkeletonFile = DocumentsFixture;
 const QString cannot_open = QStringLiteral("ファイルを開けませんでした。");
 const QString does_not_fit = QStringLiteral("画面に入りません。一旦終了してから解像度を上げて下さい。");
 const QString cannot_create = QStringLiteral("ファイルを作成できませんでした。");
-const QString cannot_embed = QStringLiteral("背景を組み込めませんでした。");
 
 void expect_same_skeleton(const Model& got, const Model& want)
 {
@@ -272,50 +276,104 @@ TEST_F(SkeletonFile, OpeningDuringARunRestartsTheRunWithTheOpenedSkeleton)
     EXPECT_EQ(f.saved_client, QSize(600, 380));
 }
 
+// Runs the window's own Save in a forked child under a file size limit (a
+// full disk without root: writes past it fail with EFBIG) and, when asked, as
+// an unprivileged user. Returns what the child saw: 0 no message, 1 exactly
+// "cannot create", 2 anything else.
+int save_in_child(TForm1& f, ScriptedPrompts& prompts, const QString& target, rlim_t size_limit, bool unprivileged)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lim{size_limit, size_limit};
+        if (::setrlimit(RLIMIT_FSIZE, &lim) != 0)
+            ::_exit(3);
+        if (unprivileged && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(4);
+        prompts.expect(PromptKind::SaveFile, target);
+        prompts.expect(PromptKind::Message);  // left unused by a good save; the child never checks
+        f.file1_save_click();
+        const std::vector<QString> seen = prompts.messages();
+        ::_exit(seen.empty() ? 0 : seen == std::vector<QString>{cannot_create} ? 1 : 2);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+}
+
 TEST_F(SkeletonFile, FailedSaveLeavesTheOldFileAsItWas)
 {
+    enum class Fault { none, full_disk, folder_missing, target_is_folder, read_only_folder };
+    const qsizetype record = qsizetype(skeleton_record_size);
     const struct {
         const char* what;
-        int fail_on_part;  // 0: no failure; 1: the record; 2: the picture
-        bool folder_missing;
-        QString message;
+        Fault fault;
+        rlim_t limit;
     } cases[] = {
-        {"success", 0, false, {}},
-        {"record not written", 1, false, cannot_create},
-        {"picture not written", 2, false, cannot_embed},
-        {"no such folder", 0, true, cannot_create},
+        {"success", Fault::none, RLIM_INFINITY},
+        {"disk full within the record", Fault::full_disk, 4096},
+        {"disk full one byte short of the record", Fault::full_disk, rlim_t(record - 1)},
+        {"disk full within the picture", Fault::full_disk, rlim_t(record + 100)},
+        {"disk full at the last byte", Fault::full_disk, 0},  // limit set below: size - 1
+        {"no such folder", Fault::folder_missing, RLIM_INFINITY},
+        {"target replaced by a folder", Fault::target_is_folder, RLIM_INFINITY},
+        {"read-only folder", Fault::read_only_folder, RLIM_INFINITY},
     };
+    ASSERT_EQ(::chmod(work.path().toLocal8Bit().constData(), 0777), 0);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         prompts.shown.clear();
         TForm1& f = start_shown();
+        f.model = sample_model();
+        const QByteArray picture = write_jpeg("bg.jpg", 64, 48, 3);
+        f.form1_drop_files({path("bg.jpg")});
+        const qsizetype new_size = record + picture.size();
+
         const QString dir = path(QString::fromLatin1(c.what));
         const QString target = dir + "/old.qdf";
         const QByteArray old = as_bytes(encode_skeleton(sample_model(), 300, 200, {}, fixed_random())) + "tail";
-        if (!c.folder_missing)
+        if (c.fault == Fault::target_is_folder) {
+            ASSERT_TRUE(QDir().mkpath(target));
+            write_all(target + "/inside", "x");
+        } else if (c.fault != Fault::folder_missing) {
             write_all(target, old);
-        int part = 0;
-        f.document_writer = [&](QIODevice& file, const QByteArray& bytes) {
-            if (++part == c.fail_on_part) {
-                file.write(bytes.left(100));  // a partial write, as a full disk leaves it
-                return false;
-            }
-            return file.write(bytes) == bytes.size();
-        };
-        prompts.expect(PromptKind::SaveFile, target);
-        if (!c.message.isEmpty())
-            prompts.expect(PromptKind::Message);
-        f.file1_save_click();
-
-        if (c.message.isEmpty()) {
-            EXPECT_TRUE(prompts.messages().empty());
-            EXPECT_EQ(read_all(target).size(), qsizetype(skeleton_record_size) + background_bytes().size());
-        } else {
-            EXPECT_EQ(prompts.messages(), std::vector<QString>{c.message});
-            EXPECT_EQ(read_all(target), c.folder_missing ? QByteArray() : old);
         }
-        const QStringList left = QDir(dir).entryList(QDir::Files | QDir::Hidden);
-        EXPECT_EQ(left, c.folder_missing ? QStringList() : QStringList{"old.qdf"}) << "no temporary file stays";
+        if (c.fault == Fault::read_only_folder) {
+            ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0666), 0);
+            ASSERT_EQ(::chmod(QFile::encodeName(dir).constData(), 0555), 0);
+        }
+        const rlim_t limit = c.fault == Fault::full_disk && c.limit == 0 ? rlim_t(new_size - 1) : c.limit;
+
+        const int seen = save_in_child(f, prompts, target, limit, c.fault == Fault::read_only_folder);
+        if (c.fault == Fault::read_only_folder)
+            ::chmod(QFile::encodeName(dir).constData(), 0755);
+
+        if (c.fault == Fault::none) {
+            EXPECT_EQ(seen, 0);
+            const QByteArray saved = read_all(target);
+            EXPECT_EQ(saved.size(), new_size);
+            EXPECT_EQ(saved.mid(record), picture);
+        } else {
+            EXPECT_EQ(seen, 1) << "one message, that the file could not be made";
+        }
+        switch (c.fault) {
+        case Fault::none:
+            break;
+        case Fault::full_disk:
+        case Fault::read_only_folder:
+            EXPECT_EQ(read_all(target), old) << "the old file byte for byte";
+            break;
+        case Fault::folder_missing:
+            EXPECT_FALSE(QFileInfo::exists(dir));
+            break;
+        case Fault::target_is_folder:
+            EXPECT_TRUE(QFileInfo(target).isDir());
+            EXPECT_EQ(read_all(target + "/inside"), "x");
+            break;
+        }
+        const QStringList left = QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        EXPECT_EQ(left, c.fault == Fault::folder_missing ? QStringList() : QStringList{"old.qdf"})
+            << "no temporary file stays";
         form.reset();
     }
 }
