@@ -141,8 +141,12 @@ bool TForm1::file_open()
     set1_friction->setChecked(s.friction);
     set1_resistance->setChecked(s.resistance);
     set1_edge->setChecked(s.edge_bounce);
+    // A speed no item has keeps the timer's interval and checks no item.
     if (s.speed >= 1 && s.speed <= 5)
         set1_cpu_click(cpu_items[std::size_t(s.speed)]);
+    else
+        for (int i = 1; i <= 5; ++i)
+            cpu_items[std::size_t(i)]->setChecked(false);
 
     // The embedded picture: a second read, from the end of the record.
     {

@@ -249,6 +249,47 @@ TEST_F(SkeletonFile, BaseWidthChecksTheItemOfItsValue)
     }
 }
 
+// The speed word as stored: offset 18, scrambled with the low half of the key
+// made from the seeds at 10028 and 10032.
+unsigned stored_speed(const QByteArray& file)
+{
+    auto u32 = [&](int at) {
+        return std::uint32_t(std::uint8_t(file[at])) | std::uint32_t(std::uint8_t(file[at + 1])) << 8 |
+               std::uint32_t(std::uint8_t(file[at + 2])) << 16 | std::uint32_t(std::uint8_t(file[at + 3])) << 24;
+    };
+    const std::uint32_t key = ((u32(10028) >> 9) & 0xFFFF) * ((u32(10032) >> 9) & 0xFFFF);
+    const unsigned word = unsigned(std::uint8_t(file[18])) | unsigned(std::uint8_t(file[19])) << 8;
+    return (word ^ key) & 0xFFFF;
+}
+
+TEST_F(SkeletonFile, SpeedWithoutAMenuItemOpensAndIsSavedBackUnchanged)
+{
+    const struct {
+        int speed;
+        int item;  // 0: none checked
+        std::uint32_t interval;  // after opening; 20 is speed 1's, set before
+    } cases[] = {{0, 0, 20}, {6, 0, 20}, {65535, 0, 20}, {5, 5, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.speed);
+        TForm1& f = start_shown();
+        f.set1_cpu_click(f.cpu_items[1]);
+        Model m = sample_model();
+        m.settings.speed = c.speed;
+        write_skeleton("s.qdf", m, 300, 200);
+        ASSERT_EQ(stored_speed(read_all(path("s.qdf"))), unsigned(c.speed));
+        open(path("s.qdf"));
+        EXPECT_TRUE(prompts.messages().empty());
+        EXPECT_EQ(f.model.settings.speed, c.speed);
+        EXPECT_EQ(f.DXTimer1.Interval(), c.interval);
+        for (int i = 1; i <= 5; ++i)
+            EXPECT_EQ(f.cpu_items[std::size_t(i)]->isChecked(), i == c.item) << "item " << i;
+        save_as(path("back.qdf"));
+        EXPECT_TRUE(prompts.messages().empty());
+        EXPECT_EQ(stored_speed(read_all(path("back.qdf"))), unsigned(c.speed));
+        form.reset();
+    }
+}
+
 TEST_F(SkeletonFile, OpeningDuringARunRestartsTheRunWithTheOpenedSkeleton)
 {
     TForm1& f = start_shown();
