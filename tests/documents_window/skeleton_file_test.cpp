@@ -2,15 +2,12 @@
 // files without a picture, refused files, the screen-size check, menus, a
 // run in progress, and saves that fail without costing the old file.
 #include <QDir>
-#include <csignal>
 #include <sstream>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "cli.h"
 #include "documents_fixture.h"
+#include "limited_child.h"
 
 namespace {
 
@@ -317,29 +314,17 @@ TEST_F(SkeletonFile, OpeningDuringARunRestartsTheRunWithTheOpenedSkeleton)
     EXPECT_EQ(f.saved_client, QSize(600, 380));
 }
 
-// Runs the window's own Save in a forked child under a file size limit (a
-// full disk without root: writes past it fail with EFBIG) and, when asked, as
-// an unprivileged user. Returns what the child saw: 0 no message, 1 exactly
-// "cannot create", 2 anything else.
+// Runs the window's own Save in a limited child. Returns what the child saw:
+// 0 no message, 1 exactly "cannot create", 2 anything else.
 int save_in_child(TForm1& f, ScriptedPrompts& prompts, const QString& target, rlim_t size_limit, bool unprivileged)
 {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit lim{size_limit, size_limit};
-        if (::setrlimit(RLIMIT_FSIZE, &lim) != 0)
-            ::_exit(3);
-        if (unprivileged && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
-            ::_exit(4);
+    return run_in_limited_child(size_limit, unprivileged, [&] {
         prompts.expect(PromptKind::SaveFile, target);
         prompts.expect(PromptKind::Message);  // left unused by a good save; the child never checks
         f.file1_save_click();
         const std::vector<QString> seen = prompts.messages();
-        ::_exit(seen.empty() ? 0 : seen == std::vector<QString>{cannot_create} ? 1 : 2);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+        return seen.empty() ? 0 : seen == std::vector<QString>{cannot_create} ? 1 : 2;
+    });
 }
 
 TEST_F(SkeletonFile, FailedSaveLeavesTheOldFileAsItWas)

@@ -1,15 +1,14 @@
 #include "cli.h"
 #include "jpeg_samples.h"
+#include "limited_child.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -159,32 +158,20 @@ TEST_F(ZoltSim, PackRefusesABackgroundThatIsNotAPicture)
     }
 }
 
-// Runs the real program in a child under a file size limit (writes past it
-// fail with EFBIG, as on a full disk) and, when asked, as an unprivileged user.
+// Runs the real program in a limited child; its exit code, or 97 if it could not start.
 int run_limited(const std::vector<std::string>& args, rlim_t size_limit, bool unprivileged)
 {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit lim{size_limit, size_limit};
-        if (::setrlimit(RLIMIT_FSIZE, &lim) != 0)
-            ::_exit(120);
-        if (unprivileged && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
-            ::_exit(121);
+    return zolt::testing_support::run_in_limited_child(size_limit, unprivileged, [&] {
         const int devnull = ::open("/dev/null", O_WRONLY);
         ::dup2(devnull, 2);
-        std::vector<char*> argv;
-        static std::string bin = ZOLT_SIM_BINARY;
-        argv.push_back(bin.data());
+        std::string bin = ZOLT_SIM_BINARY;
+        std::vector<char*> argv{bin.data()};
         for (const std::string& a : args)
             argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
         ::execv(bin.c_str(), argv.data());
-        ::_exit(122);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 200;
+        return 97;
+    });
 }
 
 TEST_F(ZoltSim, PackThatCannotWriteLeavesTheOldFileByteForByte)
