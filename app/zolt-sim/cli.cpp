@@ -145,7 +145,13 @@ void print_joints(const Model& model, long long n, std::ostream& out)
         const TJoint& joint = model.joints[static_cast<std::size_t>(j)];
         if (j > 1)
             line += ", ";
-        line += "[" + json_float(joint.x) + ", " + json_float(joint.y) + "]";
+        // Appended piece by piece: GCC 12 at -O3 warns (-Wrestrict) on the
+        // temporary that "[" + ... would build.
+        line += '[';
+        line += json_float(joint.x);
+        line += ", ";
+        line += json_float(joint.y);
+        line += ']';
     }
     line += "]}\n";
     out << line;
