@@ -34,6 +34,9 @@ constexpr double repel_cell = 16.0;    // at least the repulsion reach of 5
 constexpr double grid_margin = 256.0;
 constexpr int max_cells_per_axis = 1024;
 constexpr int small_model_bones = 48;
+constexpr std::size_t bitmap_sort_from = 24;
+constexpr std::uint64_t dense_repel_share = 300;
+constexpr double scan_share = 2.0;
 
 // Joints bucketed by cell in flat arrays rebuilt once a step, so a query
 // reads coordinates in order. A joint that later moves to another cell has
@@ -350,6 +353,7 @@ struct Scratch {
     std::vector<int> pairs;
     std::vector<int> near;
     std::vector<int> bucket, sorted;          // sort_keys
+    std::vector<float> px, py;                // repel_ends_dense: joint positions, padded
 };
 
 inline std::uint64_t joint_pair(const TBone& bone)
@@ -577,11 +581,6 @@ void index_ends(const Model& md, Scratch& s)
     }
 }
 
-void build_grid(const Model& md, Scratch& s, const StepInput& in)
-{
-    s.grid.build(md.joints.data(), md.joint_count, in.W, in.H, contact_cell);
-}
-
 // The direction of a contact bone as kousa2 computes it, kept while its ends
 // stay where they are. n = (-u.y, u.x) has u's length, so its unit vector is
 // (-u.uy, u.ux) exactly; a zero-length u leaves both unit vectors zero.
@@ -646,29 +645,48 @@ inline int unit_entries(const std::int8_t* memo, std::size_t at)
 
 inline int pair_key(int lo, int hi) { return lo * 1024 + hi; }
 
-// The lists sorted here hold a handful of numbers.
-inline void sort_small(int* v, std::size_t n)
+// Sorts v[0..n) of numbers below 1024 (bone end codes, joint numbers) and
+// drops repeats; returns the new count. A handful goes by insertion; from
+// `bitmap_sort_from` on, a bit per number is set and read back in order,
+// which costs the same for 30 numbers as for 1,000 (a joint in a knot of
+// coincident joints has hundreds of neighbours).
+inline std::size_t sort_unique(int* v, std::size_t n)
 {
-    for (std::size_t a = 1; a < n; ++a) {
-        const int x = v[a];
-        std::size_t b = a;
-        for (; b > 0 && v[b - 1] > x; --b)
-            v[b] = v[b - 1];
-        v[b] = x;
+    if (n < bitmap_sort_from) {
+        std::size_t out = 0;
+        for (std::size_t a = 0; a < n; ++a) {
+            const int x = v[a];
+            std::size_t b = out;
+            for (; b > 0 && v[b - 1] > x; --b)
+                v[b] = v[b - 1];
+            if (b > 0 && v[b - 1] == x) {
+                // A repeat: close the gap again.
+                for (; b < out; ++b)
+                    v[b] = v[b + 1];
+                continue;
+            }
+            v[b] = x;
+            ++out;
+        }
+        return out;
     }
+    std::uint64_t bits[1024 / 64] = {};
+    for (std::size_t a = 0; a < n; ++a)
+        bits[static_cast<unsigned>(v[a]) >> 6 & 15] |= std::uint64_t{1} << (v[a] & 63);
+    std::size_t out = 0;
+    for (int w = 0; w < 16; ++w)
+        for (std::uint64_t word = bits[w]; word != 0; word &= word - 1)
+            v[out++] = w * 64 + __builtin_ctzll(word);
+    return out;
 }
 
-inline void sort_small(std::vector<int>& v)
+inline void sort_unique(std::vector<int>& v)
 {
-    if (v.size() > 32)
-        std::sort(v.begin(), v.end());
-    else
-        sort_small(v.data(), v.size());
+    v.resize(sort_unique(v.data(), v.size()));
 }
 
-// Sorts keys hi * 1024 + lo (hi below `buckets`): a counting pass on hi,
-// then insertion sort inside each bucket, which holds a handful. Random keys
-// make a comparison sort mispredict at nearly every step.
+// Sorts keys hi * 1024 + lo: a stable counting pass on lo, then one on hi
+// (below `buckets`). Linear however many keys share a hi.
 void sort_keys(std::vector<int>& keys, int buckets, Scratch& s);
 
 template <typename F>
@@ -680,10 +698,50 @@ void for_each_end(const Scratch& s, int joint, int joint_count, F&& f)
         f(s.ends[static_cast<std::size_t>(e)].code);
 }
 
+// The ends inside `circle` through the grid, unsorted: ends of bones that
+// share a joint with the contact bone (joints ja, jb) left out.
+std::size_t gather_ends(const Grid& grid, const Circle& circle, int ja, int jb, double gx, double gy, int* found,
+                        double* found_q, int* near, const Scratch& s)
+{
+    const TJoint* const joints = grid.joints;
+    const float mx = circle.mx;
+    const float my = circle.my;
+    const double radius = circle.radius;
+    const int* const end_start = s.end_start.data();
+    const EndRef* const ends = s.ends.data();
+    const JointEnds* const joint_ends = s.joint_ends.data();
+    std::size_t n = 0;
+    const std::size_t count = grid.gather(mx - gx, mx + gx, my - gy, my + gy, mx, my, circle.outer2, found, found_q);
+    // Branch-free per joint and per end: which joints are i's own and
+    // how many ends they carry follows no pattern.
+    for (std::size_t f = 0; f < count; ++f) {
+        const int j = found[f];
+        bool in = (j != ja) & (j != jb);
+        // Only the thin band around the radius needs the exact root.
+        if ((found_q[f] >= circle.inner2) & in)
+            in = radius > D(dst(mx - joints[j].x, my - joints[j].y));
+        // j is neither of i's joints, so m shares one only through its other end.
+        const JointEnds& je = joint_ends[j];
+        near[n] = je.code[0];
+        n += in & (je.count > 0) & (je.other[0] != ja) & (je.other[0] != jb);
+        near[n] = je.code[1];
+        n += in & (je.count > 1) & (je.other[1] != ja) & (je.other[1] != jb);
+        if ((je.count > 2) & in) {
+            for (int e = end_start[j] + 2, stop = end_start[j + 1]; e < stop; ++e) {
+                const EndRef end = ends[e];
+                near[n] = end.code;
+                n += end.other != ja && end.other != jb;
+            }
+        }
+    }
+    return n;
+}
+
 // Values live in locals and raw pointers here: every int8 memo write may
 // alias anything, so members and vector fields would be read again after it.
-void contact_pass_fast(Model& md, std::int32_t tick, Scratch& s)
+void contact_pass_fast(Model& md, const StepInput& in, Scratch& s)
 {
+    const std::int32_t tick = in.tick;
     ContactMemory& cm = *md.contact_memory;
     std::int8_t* const memo = cm.memo.data();
     std::int32_t* const times = cm.time.data();
@@ -693,22 +751,31 @@ void contact_pass_fast(Model& md, std::int32_t tick, Scratch& s)
     const bool friction = md.settings.friction;
     s.stamp.assign(static_cast<std::size_t>(bc) + 1, 0);
     std::size_t noted = 0;  // pairs in s.candidates
-    s.found.resize(s.grid.ex.size() + static_cast<std::size_t>(md.joint_count) + 1);
+    const int jc = md.joint_count;
+    s.found.resize(2 * static_cast<std::size_t>(jc) + 2);
     s.found_q.resize(s.found.size());
     s.ends_near.resize(s.ends.size() + 1);
     s.pushed_ends.resize(s.ends.size() + 1);
     int* const stamp = s.stamp.data();
     int* const near = s.ends_near.data();
     int* const pushed_ends = s.pushed_ends.data();
-    const int* const end_start = s.end_start.data();
-    const EndRef* const ends = s.ends.data();
-    const JointEnds* const joint_ends = s.joint_ends.data();
     const int* const bone_ja = s.bone_ja.data();
     const int* const bone_jb = s.bone_jb.data();
     const char* const bone_contact = s.bone_contact.data();
     int* const found = s.found.data();
     double* const found_q = s.found_q.data();
     Grid& grid = s.grid;
+    // Built at the first circle that pays for it, then kept true.
+    bool grid_built = false;
+    // The box around the joints, for how many a circle may hold.
+    double lx = std::numeric_limits<double>::infinity(), ly = lx, hx = -lx, hy = -lx;
+    for (int j = 1; j <= jc; ++j) {
+        lx = std::min(lx, D(joints[j].x));
+        hx = std::max(hx, D(joints[j].x));
+        ly = std::min(ly, D(joints[j].y));
+        hy = std::max(hy, D(joints[j].y));
+    }
+    const double spread = std::max((hx - lx) * (hy - ly), 1.0);
 
     for (int i = 1; i <= bc; ++i) {
         if (!bone_contact[i])
@@ -747,31 +814,30 @@ void contact_pass_fast(Model& md, std::int32_t tick, Scratch& s)
         if (radius > 0 && std::isfinite(mx) && std::isfinite(my)) {
             const double gx = radius + slack(mx, radius);
             const double gy = radius + slack(my, radius);
-            const std::size_t count = grid.gather(mx - gx, mx + gx, my - gy, my + gy, mx, my, circle.outer2, found, found_q);
-            // Branch-free per joint and per end: which joints are i's own and
-            // how many ends they carry follows no pattern.
-            for (std::size_t f = 0; f < count; ++f) {
-                const int j = found[f];
-                bool in = (j != ja) & (j != jb);
-                // Only the thin band around the radius needs the exact root.
-                if ((found_q[f] >= circle.inner2) & in)
-                    in = radius > D(dst(mx - joints[j].x, my - joints[j].y));
-                // j is neither of i's joints, so m shares one only through its other end.
-                const JointEnds& je = joint_ends[j];
-                near[n] = je.code[0];
-                n += in & (je.count > 0) & (je.other[0] != ja) & (je.other[0] != jb);
-                near[n] = je.code[1];
-                n += in & (je.count > 1) & (je.other[1] != ja) & (je.other[1] != jb);
-                if ((je.count > 2) & in) {
-                    for (int e = end_start[j] + 2, stop = end_start[j + 1]; e < stop; ++e) {
-                        const EndRef end = ends[e];
-                        near[n] = end.code;
-                        n += end.other != ja && end.other != jb;
-                    }
+            // Joints the box may hold if they were spread evenly over theirs.
+            const double expected = jc * std::min(1.0, 4.0 * gx * gy / spread);
+            if (expected * scan_share > bc) {
+                // Most joints are near: every bone in order, as the plain loop
+                // goes, gives the ends already sorted.
+                for (int m = 1; m <= bc; ++m) {
+                    const int j1 = bone_ja[m];
+                    const int j2 = bone_jb[m];
+                    if ((m == i) | (j1 == ja) | (j1 == jb) | (j2 == ja) | (j2 == jb))
+                        continue;
+                    near[n] = 2 * m;
+                    n += (j1 >= 1) & (j1 <= jc) && circle.inside(joints[j1]);
+                    near[n] = 2 * m + 1;
+                    n += (j2 >= 1) & (j2 <= jc) && circle.inside(joints[j2]);
                 }
+            } else {
+                if (!grid_built) {
+                    grid.build(joints, jc, in.W, in.H, contact_cell);
+                    grid_built = true;
+                }
+                n = gather_ends(grid, circle, ja, jb, gx, gy, found, found_q, near, s);
+                n = sort_unique(near, n);
             }
         }
-        sort_small(near, n);
         for (std::size_t e = 0; e < n; ++e)
             stamp[near[e] >> 1] = i;
 
@@ -859,7 +925,7 @@ void contact_pass_fast(Model& md, std::int32_t tick, Scratch& s)
         }
         row_list.resize(kept);
         // The grid is next read for the following bone.
-        if (pushed) {
+        if (pushed && grid_built) {
             for (std::size_t p = 0; p < pushes; ++p)
                 grid.moved(pushed_ends[p]);
             grid.moved(ja);
@@ -875,20 +941,20 @@ void sort_keys(std::vector<int>& keys, int buckets, Scratch& s)
     const std::size_t n = keys.size();
     if (n < 2)
         return;
-    s.bucket.assign(static_cast<std::size_t>(buckets) + 1, 0);
-    int* const count = s.bucket.data();
-    for (const int k : keys)
-        ++count[(k >> 10) + 1];
-    for (int b = 1; b <= buckets; ++b)
-        count[b] += count[b - 1];
     s.sorted.resize(n);
-    int* const out = s.sorted.data();
-    for (const int k : keys)
-        out[count[k >> 10]++] = k;
-    // count[b] now ends bucket b.
-    for (int b = 0, first = 0; b < buckets; first = count[b++])
-        sort_small(out + first, static_cast<std::size_t>(count[b] - first));
-    keys.swap(s.sorted);
+    s.bucket.resize(std::max<std::size_t>(1024, static_cast<std::size_t>(buckets)) + 1);
+    int* const count = s.bucket.data();
+    auto pass = [&](const int* in, int* out, int shift, int range) {
+        std::fill(count, count + range + 1, 0);
+        for (std::size_t k = 0; k < n; ++k)
+            ++count[((in[k] >> shift) & 1023) + 1];
+        for (int b = 1; b <= range; ++b)
+            count[b] += count[b - 1];
+        for (std::size_t k = 0; k < n; ++k)
+            out[count[(in[k] >> shift) & 1023]++] = in[k];
+    };
+    pass(keys.data(), s.sorted.data(), 0, 1024);
+    pass(s.sorted.data(), keys.data(), 10, buckets);
 }
 
 // Whether a consistency rule holds for the pair i < m: products of the
@@ -986,6 +1052,79 @@ void consistency_pass_fast(Model& md, Scratch& s, bool sharers_untouched)
         reconcile_pair_fast(memo, times, i, first[i]);
 }
 
+// One push of the repulsion, exactly as repel_ends does it; true if a and b
+// were closer than 5 and apart.
+inline bool push_apart(TJoint& a, TJoint& b)
+{
+    const float dx = a.x - b.x;
+    const float dy = a.y - b.y;
+    const float d = dst(dx, dy);
+    if (!(d > 0.0f && d < 5.0f))
+        return false;
+    const double d2 = D(d) * D(d);
+    a.x = static_cast<float>(D(a.x) + D(dx) / d2 * 10.0);
+    a.y = static_cast<float>(D(a.y) + D(dy) / d2 * 10.0);
+    b.x = static_cast<float>(D(b.x) - D(dx) / d2 * 10.0);
+    b.y = static_cast<float>(D(b.y) - D(dy) / d2 * 10.0);
+    return true;
+}
+
+// The plain pair loop where joints crowd so that no grid prunes much (a knot
+// of coincident joints, a crowd in a tiny window). Four pairs at a time go
+// through a float test that every push passes: d >= |dx| and d >= |dy| (see
+// repel_ends_fast), and d > 0 needs dx or dy non-zero; NaN fails every test
+// as it fails d < 5. Only pairs that pass are computed as the plain loop does,
+// in its order, and a push makes the scan go on from the pair after it with
+// the moved joint.
+void repel_ends_dense(Model& md, Scratch& s)
+{
+    const int jc = md.joint_count;
+    TJoint* const joints = md.joints.data();
+    // Joint j at index j - 1; the tail padded with NaN, which no test passes.
+    const std::size_t padded = (static_cast<std::size_t>(jc) + 3) / 4 * 4 + 4;
+    s.px.assign(padded, std::numeric_limits<float>::quiet_NaN());
+    s.py.assign(padded, std::numeric_limits<float>::quiet_NaN());
+    float* const xs = s.px.data();
+    float* const ys = s.py.data();
+    for (int j = 1; j <= jc; ++j) {
+        xs[j - 1] = joints[j].x;
+        ys[j - 1] = joints[j].y;
+    }
+    const __m128 reach = _mm_set1_ps(5.0f);
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    for (int i = 1; i < jc; ++i) {
+        TJoint& a = joints[i];
+        __m128 ax = _mm_set1_ps(a.x);
+        __m128 ay = _mm_set1_ps(a.y);
+        for (int m = i + 1; m <= jc;) {
+            const __m128 dx = _mm_sub_ps(ax, _mm_loadu_ps(xs + m - 1));
+            const __m128 dy = _mm_sub_ps(ay, _mm_loadu_ps(ys + m - 1));
+            const __m128 near = _mm_and_ps(_mm_cmplt_ps(_mm_and_ps(dx, magnitude), reach),
+                                           _mm_cmplt_ps(_mm_and_ps(dy, magnitude), reach));
+            const __m128 apart = _mm_or_ps(_mm_cmpneq_ps(dx, zero), _mm_cmpneq_ps(dy, zero));
+            int lanes = _mm_movemask_ps(_mm_and_ps(near, apart));
+            int next = m + 4;
+            for (; lanes != 0; lanes &= lanes - 1) {
+                const int b = m + __builtin_ctz(static_cast<unsigned>(lanes));
+                if (b > jc)
+                    break;
+                if (push_apart(a, joints[b])) {
+                    xs[i - 1] = a.x;
+                    ys[i - 1] = a.y;
+                    xs[b - 1] = joints[b].x;
+                    ys[b - 1] = joints[b].y;
+                    ax = _mm_set1_ps(a.x);
+                    ay = _mm_set1_ps(a.y);
+                    next = b + 1;
+                    break;
+                }
+            }
+            m = next;
+        }
+    }
+}
+
 // Joint pairs that a push can touch: |dx| < 5 and |dy| < 5, since a float
 // distance is never below either coordinate difference. Found once on a fresh
 // grid (cells are wider than 5, so neighbouring cells suffice). A pair of
@@ -997,6 +1136,19 @@ void repel_ends_fast(Model& md, Scratch& s, const StepInput& in)
     TJoint* joints = md.joints.data();
     Grid& g = s.grid;
     g.build(joints, jc, in.W, in.H, repel_cell);
+    {
+        // Pairs within a cell, a measure of the pairs the sweep would list.
+        std::uint64_t crowd = 0;
+        const std::size_t cells = static_cast<std::size_t>(g.nx) * static_cast<std::size_t>(g.ny);
+        for (std::size_t c = 0; c < cells; ++c) {
+            const std::uint64_t k = static_cast<std::uint64_t>(g.start[c + 1] - g.start[c]);
+            crowd += k * k;
+        }
+        if (crowd * dense_repel_share > static_cast<std::uint64_t>(jc) * static_cast<std::uint64_t>(jc)) {
+            repel_ends_dense(md, s);
+            return;
+        }
+    }
     auto close = [](float ax, float ay, float bx, float by) {
         return std::fabs(ax - bx) < 5.0f && std::fabs(ay - by) < 5.0f;
     };
@@ -1073,7 +1225,7 @@ void repel_ends_fast(Model& md, Scratch& s, const StepInput& in)
             if (m > after && close(a.x, a.y, mx, my))
                 s.near.push_back(m);
         });
-        sort_small(s.near);
+        sort_unique(s.near);
     };
     // x moved during the turn of i. Where it lands, joints i < y < x meet it
     // at the turn of y, and joints y > x at the turn of x. A pair of joints
@@ -1113,10 +1265,7 @@ void repel_ends_fast(Model& md, Scratch& s, const StepInput& in)
             std::pop_heap(s.noted.begin(), s.noted.end(), std::greater<>());
             s.noted.pop_back();
         }
-        if (s.near.size() > 1) {
-            sort_small(s.near);
-            s.near.erase(std::unique(s.near.begin(), s.near.end()), s.near.end());
-        }
+        sort_unique(s.near);
         TJoint& a = joints[i];
         for (std::size_t e = 0; e < s.near.size(); ++e) {
             const int m = s.near[e];
@@ -1157,9 +1306,8 @@ void step(Model& md, const StepInput& in)
         return;
     }
     index_ends(md, s);
-    build_grid(md, s, in);
     const bool untouched = md.contact_memory->sharers_clean;
-    contact_pass_fast(md, in.tick, s);
+    contact_pass_fast(md, in, s);
     consistency_pass_fast(md, s, untouched);
     if (md.settings.edge_bounce)
         repel_ends_fast(md, s, in);
