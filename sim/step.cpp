@@ -32,7 +32,7 @@ namespace {
 constexpr double contact_cell = 32.0;  // for circles up to a few tens of pixels
 constexpr double repel_cell = 16.0;    // at least the repulsion reach of 5
 constexpr double grid_margin = 256.0;
-constexpr int max_cells_per_axis = 1024;
+constexpr int max_cells_per_axis = 512;
 constexpr int small_model_bones = 48;
 constexpr std::size_t bitmap_sort_from = 24;
 constexpr std::uint64_t dense_repel_share = 300;
@@ -55,6 +55,17 @@ struct Grid {
     std::vector<int> extra;      // per cell: first joint moved in, 0 = none
     std::vector<int> row_extra;  // per row: joints moved in
     std::vector<int> next, prev; // per joint, for the moved-in lists
+
+    void reserve(std::size_t joint_room, std::size_t cell_room)
+    {
+        start.reserve(cell_room + 1);
+        extra.reserve(cell_room);
+        row_extra.reserve(max_cells_per_axis);
+        for (auto* v : {&ex, &ey})
+            v->reserve(joint_room);
+        for (auto* v : {&ej, &pos, &cell, &next, &prev})
+            v->reserve(joint_room);
+    }
 
     void build(const TJoint* js, int joint_count, int W, int H, double size)
     {
@@ -354,6 +365,41 @@ struct Scratch {
     std::vector<int> near;
     std::vector<int> bucket, sorted;          // sort_keys
     std::vector<float> px, py;                // repel_ends_dense: joint positions, padded
+
+    // Every list at the most the tables can ask of it, so that no step after
+    // the first allocates. Only the note heap of the repulsion has no bound
+    // short of the pairs times the joints; it keeps the largest size it
+    // reached.
+    Scratch()
+    {
+        constexpr std::size_t bones = bone_slots + 2;
+        constexpr std::size_t joints = joint_slots + 2;
+        constexpr std::size_t cells = static_cast<std::size_t>(max_cells_per_axis) * max_cells_per_axis;
+        grid.reserve(joints, cells);
+        for (auto* v : {&end_start, &order, &wave, &joint_wave, &wave_start, &wave_end, &bucket})
+            v->reserve(std::max<std::size_t>(joints, 1025));
+        for (auto* v : {&bone_ja, &bone_jb, &stamp, &first_match, &matched})
+            v->reserve(bones);
+        bone_contact.reserve(bones);
+        indexed_for.reserve(bones);
+        ordered_for.reserve(bones);
+        ends.reserve(2 * bones);
+        joint_ends.reserve(joints);
+        for (auto* v : {&ends_near, &pushed_ends})
+            v->reserve(2 * bones);
+        kept.reserve(4 * bones + 8);
+        found.reserve(2 * joints);
+        found_q.reserve(2 * joints);
+        near.reserve(4 * joints);
+        // Two lists per pair of bones at most: the contact pass notes a pair
+        // once per row, the sharers once more.
+        candidates.reserve(2 * bones * bones + 4 * bones);
+        pairs.reserve(joints * joints / 2);
+        sorted.reserve(joints * joints / 2);
+        noted.reserve(1 << 16);
+        px.reserve(joints + 8);
+        py.reserve(joints + 8);
+    }
 };
 
 inline std::uint64_t joint_pair(const TBone& bone)
@@ -754,8 +800,8 @@ void contact_pass_fast(Model& md, const StepInput& in, Scratch& s)
     const int jc = md.joint_count;
     s.found.resize(2 * static_cast<std::size_t>(jc) + 2);
     s.found_q.resize(s.found.size());
-    s.ends_near.resize(s.ends.size() + 1);
-    s.pushed_ends.resize(s.ends.size() + 1);
+    s.ends_near.resize(2 * static_cast<std::size_t>(bc) + 2);
+    s.pushed_ends.resize(2 * static_cast<std::size_t>(bc) + 2);
     int* const stamp = s.stamp.data();
     int* const near = s.ends_near.data();
     int* const pushed_ends = s.pushed_ends.data();
@@ -843,11 +889,10 @@ void contact_pass_fast(Model& md, const StepInput& in, Scratch& s)
 
         // Every end outside is forgotten; listed bones beyond the count stay
         // listed, at the front of the rebuilt list.
-        std::vector<std::uint16_t>& row_list = cm.listed[static_cast<std::size_t>(i)];
+        std::uint16_t* const row = cm.listed.data() + static_cast<std::size_t>(i) * ContactMemory::n;
         std::size_t kept = 0;
         if (listed) {
-            std::uint16_t* row = row_list.data();
-            const std::size_t old = row_list.size();
+            const std::size_t old = cm.listed_count[static_cast<std::size_t>(i)];
             for (std::size_t r = 0; r < old; ++r) {
                 const int m = row[r];
                 if (m > bc) {
@@ -876,10 +921,8 @@ void contact_pass_fast(Model& md, const StepInput& in, Scratch& s)
             for (const auto& [offset, value] : s.kept)
                 memo[offset] = value;
         }
-        row_list.resize(kept + n);
-        std::uint16_t* const row = row_list.data();
         if (s.candidates.size() < noted + n)
-            s.candidates.resize(2 * (noted + n));
+            s.candidates.resize(std::max(noted + n, std::min(2 * s.candidates.size(), s.candidates.capacity())));
         int* const candidates = s.candidates.data();
 
         bool pushed = false;
@@ -923,7 +966,7 @@ void contact_pass_fast(Model& md, const StepInput& in, Scratch& s)
             candidates[noted] = m < i ? pair_key(m, i) : pair_key(i, m);
             noted += static_cast<std::size_t>((ci == 2) | ((ci == 1) & (m < i) & (cm_i > 0)));
         }
-        row_list.resize(kept);
+        cm.listed_count[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(kept);
         // The grid is next read for the following bone.
         if (pushed && grid_built) {
             for (std::size_t p = 0; p < pushes; ++p)
