@@ -249,6 +249,17 @@ struct Grid {
         return n;
     }
 
+    // How many flat entries the cells covering [xa, xb] x [ya, yb] hold.
+    int count(double xa, double xb, double ya, double yb) const
+    {
+        const int c0 = column(xa);
+        const int c1 = column(xb);
+        int total = 0;
+        for (int r = row(ya), r1 = row(yb); r <= r1; ++r)
+            total += start[static_cast<std::size_t>(r * nx + c1 + 1)] - start[static_cast<std::size_t>(r * nx + c0)];
+        return total;
+    }
+
     // Calls f(j, x, y) with the current position of every joint in the
     // cells covering [xa, xb] x [ya, yb] (and with NaN for stale entries).
     // Cell numbers rise with the coordinate, so every joint inside the box
@@ -638,7 +649,7 @@ struct Frame {
 
 // kousa2 for end P against the bone from A to B of length len, on the raw
 // tables; true when it moved the joints.
-bool kousa2_fast(std::int8_t& memo, std::int32_t& time, TJoint& a, TJoint& b, TJoint& p, float len, bool friction,
+inline __attribute__((always_inline)) bool kousa2_fast(std::int8_t& memo, std::int32_t& time, TJoint& a, TJoint& b, TJoint& p, float len, bool friction,
                  std::int32_t tick, Frame& fr)
 {
     if (!fr.valid) {
@@ -861,7 +872,8 @@ void contact_pass_fast(Model& md, const StepInput& in, Scratch& s)
             const double gx = radius + slack(mx, radius);
             const double gy = radius + slack(my, radius);
             // Joints the box may hold if they were spread evenly over theirs.
-            const double expected = jc * std::min(1.0, 4.0 * gx * gy / spread);
+            const double expected = grid_built ? grid.count(mx - gx, mx + gx, my - gy, my + gy)
+                                               : jc * std::min(1.0, 4.0 * gx * gy / spread);
             if (expected * scan_share > bc) {
                 // Most joints are near: every bone in order, as the plain loop
                 // goes, gives the ends already sorted.
