@@ -14,6 +14,7 @@
 //   the same SSE2 instructions, lane by lane the scalar operations;
 // - the constraint order and the ends of each joint are kept from step to
 //   step while the bones' joints (and contact flags) stay the same.
+#include "sim/kousa2.h"
 #include "sim/step.h"
 #include "sim/vec.h"
 
@@ -638,58 +639,36 @@ void index_ends(const Model& md, Scratch& s)
     }
 }
 
-// The direction of a contact bone as kousa2 computes it, kept while its ends
-// stay where they are. n = (-u.y, u.x) has u's length, so its unit vector is
-// (-u.uy, u.ux) exactly; a zero-length u leaves both unit vectors zero.
+// direction_of with one root: u as vset makes it, and n^ = (-u^y, u^x),
+// exact because n = (-u.y, u.x) sums the same squares as u and rounding
+// commutes with negation; a zero u leaves all four 0.
+inline BoneDirection direction_fast(const TJoint& a, const TJoint& b, float len)
+{
+    if (len == 0.0f)
+        return {};
+    const float ux = (b.x - a.x) / len;
+    const float uy = (b.y - a.y) / len;
+    return {ux, uy, -uy, ux};
+}
+
+// The direction of a contact bone, kept while its ends stay where they are.
 struct Frame {
     bool valid = false;
-    TVec u;
-    float nux = 0, nuy = 0;
+    BoneDirection d;
 };
 
-// kousa2 for end P against the bone from A to B of length len, on the raw
-// tables; true when it moved the joints.
-inline __attribute__((always_inline)) bool kousa2_fast(std::int8_t& memo, std::int32_t& time, TJoint& a, TJoint& b, TJoint& p, float len, bool friction,
-                 std::int32_t tick, Frame& fr)
+// kousa2 for end P against the bone from A to B of length len; true when it
+// moved the joints, which makes the direction stale.
+inline __attribute__((always_inline)) bool kousa2_fast(std::int8_t& memo, std::int32_t& time, TJoint& a, TJoint& b,
+                                                       TJoint& p, float len, bool friction, std::int32_t tick,
+                                                       Frame& fr)
 {
     if (!fr.valid) {
-        fr.u = TVec{};
-        vset(fr.u, b.x - a.x, b.y - a.y);
-        const bool zero = fr.u.ux == 0.0f && fr.u.uy == 0.0f && dst(fr.u.x, fr.u.y) == 0.0f;
-        fr.nux = zero ? 0.0f : -fr.u.uy;
-        fr.nuy = zero ? 0.0f : fr.u.ux;
+        fr.d = direction_fast(a, b, dst(b.x - a.x, b.y - a.y));
         fr.valid = true;
     }
-    const TVec& u = fr.u;
-    const float s = static_cast<float>((D(a.x) - D(p.x)) * fr.nux + (D(a.y) - D(p.y)) * fr.nuy);
-    const std::int8_t side = sgn(s);
-    if (memo > 1 || memo < -1) {
-        memo = side;
-        time = tick;
-    }
-    if (side == memo)
+    if (!kousa2_respond(memo, time, a, b, p, fr.d, len, friction, tick))
         return false;
-
-    float f = 0;
-    if (friction) {
-        const float wa = static_cast<float>(D(a.vx) * u.ux + D(a.vy) * u.uy);
-        const float wp = static_cast<float>(D(p.vx) * u.ux + D(p.vy) * u.uy);
-        const float dv = wa - wp;
-        f = static_cast<float>(std::fabs(D(s)) * D(dv) * 0.03);
-        if (std::fabs(f) > std::fabs(dv) || std::fabs(D(s)) > 0.8 * std::fabs(D(dv)))
-            f = static_cast<float>(sgn(f)) * std::fabs(dv);
-    }
-    const float nx = fr.nux * s;
-    const float ny = fr.nuy * s;
-    const float ux = u.ux * f;
-    const float uy = u.uy * f;
-    const float t = dst(a.x - p.x, a.y - p.y) / len;
-    p.x = static_cast<float>(D(p.x) + (D(nx) + D(ux)));
-    p.y = static_cast<float>(D(p.y) + (D(ny) + D(uy)));
-    a.x = static_cast<float>(D(a.x) - ((1.0 - D(t)) * D(nx) + D(ux)));
-    a.y = static_cast<float>(D(a.y) - ((1.0 - D(t)) * D(ny) + D(uy)));
-    b.x = static_cast<float>(D(b.x) - (D(t) * D(nx) + D(ux)));
-    b.y = static_cast<float>(D(b.y) - (D(t) * D(ny) + D(uy)));
     fr.valid = false;
     return true;
 }
@@ -849,21 +828,9 @@ void contact_pass_fast(Model& md, const StepInput& in, Scratch& s)
         const Circle circle(mx, my, radius);
 
         // The direction kousa2 takes first, from the same ends (nothing moves
-        // them before): its length is len, the root of the same squares.
+        // them before), whose |u| is len, the root of the same squares.
         // Computed here, its divisions overlap the gathering below.
-        Frame frame;
-        frame.u.x = b.x - a.x;
-        frame.u.y = b.y - a.y;
-        if (len == 0.0f) {
-            frame.u.len = 1.0f;
-        } else {
-            frame.u.len = len;
-            frame.u.ux = frame.u.x / len;
-            frame.u.uy = frame.u.y / len;
-            frame.nux = -frame.u.uy;
-            frame.nuy = frame.u.ux;
-        }
-        frame.valid = true;
+        Frame frame{true, direction_fast(a, b, len)};
 
         // Ends inside now. A joint moves only when it is inside, so no other
         // end can be inside at its turn.
