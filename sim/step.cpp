@@ -14,7 +14,9 @@
 //   the same SSE2 instructions, lane by lane the scalar operations;
 // - the constraint order and the ends of each joint are kept from step to
 //   step while the bones' joints (and contact flags) stay the same.
+#include "sim/grid.h"
 #include "sim/kousa2.h"
+#include "sim/tuning.h"
 #include "sim/step.h"
 #include "sim/vec.h"
 
@@ -30,274 +32,7 @@ namespace zolt {
 
 namespace {
 
-constexpr double contact_cell = 32.0;  // for circles up to a few tens of pixels
-constexpr double repel_cell = 16.0;    // at least the repulsion reach of 5
-constexpr double grid_margin = 256.0;
-constexpr int max_cells_per_axis = 512;
-constexpr int small_model_bones = 48;
-constexpr std::size_t bitmap_sort_from = 24;
-constexpr std::uint64_t dense_repel_share = 300;
-constexpr double scan_share = 2.0;
-
-// Joints bucketed by cell in flat arrays rebuilt once a step, so a query
-// reads coordinates in order. A joint that later moves to another cell has
-// its flat entry made NaN (which no distance test accepts) and joins a short
-// linked list of its new cell.
-struct Grid {
-    double x0 = 0, y0 = 0;
-    double cell_size = 16.0, inv_cell = 1.0 / 16.0;
-    int nx = 1, ny = 1;
-    const TJoint* joints = nullptr;
-    std::vector<int> start;      // per cell: first flat entry; one extra at the end
-    std::vector<float> ex, ey;   // flat entries
-    std::vector<int> ej;
-    std::vector<int> pos;        // per joint: its flat entry, -1 once moved out
-    std::vector<int> cell;       // per joint: current cell, -1 = not finite
-    std::vector<int> extra;      // per cell: first joint moved in, 0 = none
-    std::vector<int> row_extra;  // per row: joints moved in
-    std::vector<int> next, prev; // per joint, for the moved-in lists
-
-    void reserve(std::size_t joint_room, std::size_t cell_room)
-    {
-        start.reserve(cell_room + 1);
-        extra.reserve(cell_room);
-        row_extra.reserve(max_cells_per_axis);
-        for (auto* v : {&ex, &ey})
-            v->reserve(joint_room);
-        for (auto* v : {&ej, &pos, &cell, &next, &prev})
-            v->reserve(joint_room);
-    }
-
-    void build(const TJoint* js, int joint_count, int W, int H, double size)
-    {
-        cell_size = size;
-        inv_cell = 1.0 / size;
-        joints = js;
-        // Cover the joints, within a margin around the window.
-        double lx = W + grid_margin, hx = -grid_margin, ly = H + grid_margin, hy = -grid_margin;
-        for (int j = 1; j <= joint_count; ++j) {
-            const TJoint& p = js[j];
-            if (!std::isfinite(p.x) || !std::isfinite(p.y))
-                continue;
-            lx = std::min(lx, D(p.x));
-            hx = std::max(hx, D(p.x));
-            ly = std::min(ly, D(p.y));
-            hy = std::max(hy, D(p.y));
-        }
-        lx = std::max(lx, -grid_margin);
-        ly = std::max(ly, -grid_margin);
-        hx = std::min(hx, std::max(W, 0) + grid_margin);
-        hy = std::min(hy, std::max(H, 0) + grid_margin);
-        x0 = std::floor(lx);
-        y0 = std::floor(ly);
-        nx = hx >= x0 ? std::clamp(static_cast<int>((hx - x0) / cell_size) + 1, 1, max_cells_per_axis) : 1;
-        ny = hy >= y0 ? std::clamp(static_cast<int>((hy - y0) / cell_size) + 1, 1, max_cells_per_axis) : 1;
-        const std::size_t cells = static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny);
-        const std::size_t n = static_cast<std::size_t>(joint_count) + 1;
-        start.assign(cells + 1, 0);
-        extra.assign(cells, 0);
-        row_extra.assign(static_cast<std::size_t>(ny), 0);
-        pos.resize(n);
-        cell.resize(n);
-        next.resize(n);
-        prev.resize(n);
-        // Counts into start[c], summed to cell ends, then filled downwards so
-        // each start[c] ends at its cell's first entry, joints rising within.
-        for (int j = 1; j <= joint_count; ++j) {
-            const int c = cell_of(js[j]);
-            cell[static_cast<std::size_t>(j)] = c;
-            if (c >= 0)
-                ++start[static_cast<std::size_t>(c)];
-        }
-        // Running sums, four cells per step (most cells are empty, and a
-        // one-by-one sum is a chain of dependent additions).
-        {
-            int* const sums = start.data();
-            __m128i carry = _mm_setzero_si128();
-            std::size_t c = 0;
-            for (; c + 4 <= cells; c += 4) {
-                __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + c));
-                v = _mm_add_epi32(v, _mm_slli_si128(v, 4));
-                v = _mm_add_epi32(v, _mm_slli_si128(v, 8));
-                v = _mm_add_epi32(v, carry);
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + c), v);
-                carry = _mm_shuffle_epi32(v, 0xFF);
-            }
-            for (int run = _mm_cvtsi128_si32(carry); c < cells; ++c)
-                run = sums[c] += run;
-        }
-        const std::size_t used = static_cast<std::size_t>(start[cells - 1]);
-        start[cells] = static_cast<int>(used);
-        ex.resize(used);
-        ey.resize(used);
-        ej.resize(used);
-        for (int j = joint_count; j >= 1; --j) {
-            const int c = cell[static_cast<std::size_t>(j)];
-            if (c < 0) {
-                pos[static_cast<std::size_t>(j)] = -1;
-                continue;
-            }
-            const int e = --start[static_cast<std::size_t>(c)];
-            ex[static_cast<std::size_t>(e)] = js[j].x;
-            ey[static_cast<std::size_t>(e)] = js[j].y;
-            ej[static_cast<std::size_t>(e)] = j;
-            pos[static_cast<std::size_t>(j)] = e;
-        }
-    }
-
-    // Truncation after clamping to >= 0 is floor. Both never fall as their
-    // argument rises, which is all a box query needs.
-    int column(double x) const { return static_cast<int>(std::clamp((x - x0) * inv_cell, 0.0, nx - 1.0)); }
-    int row(double y) const { return static_cast<int>(std::clamp((y - y0) * inv_cell, 0.0, ny - 1.0)); }
-
-    int cell_of(const TJoint& j) const
-    {
-        if (!std::isfinite(j.x) || !std::isfinite(j.y))
-            return -1;
-        return row(j.y) * nx + column(j.x);
-    }
-
-    void link(int j, int c)
-    {
-        ++row_extra[static_cast<std::size_t>(c / nx)];
-        const int h = extra[static_cast<std::size_t>(c)];
-        next[static_cast<std::size_t>(j)] = h;
-        prev[static_cast<std::size_t>(j)] = 0;
-        if (h != 0)
-            prev[static_cast<std::size_t>(h)] = j;
-        extra[static_cast<std::size_t>(c)] = j;
-    }
-
-    void unlink(int j, int c)
-    {
-        --row_extra[static_cast<std::size_t>(c / nx)];
-        const int p = prev[static_cast<std::size_t>(j)];
-        const int n = next[static_cast<std::size_t>(j)];
-        if (p != 0)
-            next[static_cast<std::size_t>(p)] = n;
-        else
-            extra[static_cast<std::size_t>(c)] = n;
-        if (n != 0)
-            prev[static_cast<std::size_t>(n)] = p;
-    }
-
-    // Keeps the grid true after joint j changed position.
-    void moved(int j)
-    {
-        const TJoint& joint = joints[j];
-        const int c = cell_of(joint);
-        const std::size_t sj = static_cast<std::size_t>(j);
-        const int old = cell[sj];
-        const int e = pos[sj];
-        if (e >= 0) {
-            if (c == old) {
-                ex[static_cast<std::size_t>(e)] = joint.x;
-                ey[static_cast<std::size_t>(e)] = joint.y;
-                return;
-            }
-            ex[static_cast<std::size_t>(e)] = std::numeric_limits<float>::quiet_NaN();
-            ey[static_cast<std::size_t>(e)] = std::numeric_limits<float>::quiet_NaN();
-            pos[sj] = -1;
-        } else if (c == old) {
-            return;
-        } else if (old >= 0) {
-            unlink(j, old);
-        }
-        cell[sj] = c;
-        if (c >= 0)
-            link(j, c);
-    }
-
-    // Writes to out the joint of every entry in the cells covering
-    // [xa, xb] x [ya, yb] whose squared distance q from (cx, cy), taken as
-    // Circle does, is below bound, and q to qs; returns the count. Branch-free
-    // over the flat entries (stale NaN entries never pass); out and qs need
-    // room for every entry and every joint.
-    std::size_t gather(double xa, double xb, double ya, double yb, float cx, float cy, double bound, int* out,
-                       double* qs) const
-    {
-        const int c0 = column(xa);
-        const int c1 = column(xb);
-        const int r0 = row(ya);
-        const int r1 = row(yb);
-        const float* xs = ex.data();
-        const float* ys = ey.data();
-        const int* ids = ej.data();
-        std::size_t n = 0;
-        for (int r = r0; r <= r1; ++r) {
-            const std::ptrdiff_t base = static_cast<std::ptrdiff_t>(r) * nx;
-            for (int e = start[static_cast<std::size_t>(base + c0)], stop = start[static_cast<std::size_t>(base + c1 + 1)]; e < stop; ++e) {
-                const float dx = cx - xs[e];
-                const float dy = cy - ys[e];
-                const double q = D(dx) * D(dx) + D(dy) * D(dy);
-                out[n] = ids[e];
-                qs[n] = q;
-                n += q < bound;
-            }
-            if (row_extra[static_cast<std::size_t>(r)] == 0)
-                continue;
-            for (int c = c0; c <= c1; ++c) {
-                for (int j = extra[static_cast<std::size_t>(base + c)]; j != 0; j = next[static_cast<std::size_t>(j)]) {
-                    const float dx = cx - joints[j].x;
-                    const float dy = cy - joints[j].y;
-                    const double q = D(dx) * D(dx) + D(dy) * D(dy);
-                    out[n] = j;
-                    qs[n] = q;
-                    n += q < bound;
-                }
-            }
-        }
-        return n;
-    }
-
-    // How many flat entries the cells covering [xa, xb] x [ya, yb] hold.
-    int count(double xa, double xb, double ya, double yb) const
-    {
-        const int c0 = column(xa);
-        const int c1 = column(xb);
-        int total = 0;
-        for (int r = row(ya), r1 = row(yb); r <= r1; ++r)
-            total += start[static_cast<std::size_t>(r * nx + c1 + 1)] - start[static_cast<std::size_t>(r * nx + c0)];
-        return total;
-    }
-
-    // Calls f(j, x, y) with the current position of every joint in the
-    // cells covering [xa, xb] x [ya, yb] (and with NaN for stale entries).
-    // Cell numbers rise with the coordinate, so every joint inside the box
-    // is visited.
-    template <typename F>
-    void visit(double xa, double xb, double ya, double yb, F&& f) const
-    {
-        const int c0 = column(xa);
-        const int c1 = column(xb);
-        const int r0 = row(ya);
-        const int r1 = row(yb);
-        const int* first = start.data();
-        const int* extras = extra.data();
-        const int* links = next.data();
-        const float* xs = ex.data();
-        const float* ys = ey.data();
-        const int* ids = ej.data();
-        const int width = nx;
-        for (int r = r0; r <= r1; ++r) {
-            const std::ptrdiff_t base = static_cast<std::ptrdiff_t>(r) * width;
-            for (int e = first[base + c0], stop = first[base + c1 + 1]; e < stop; ++e)
-                f(ids[e], xs[e], ys[e]);
-            if (row_extra[static_cast<std::size_t>(r)] == 0)
-                continue;
-            for (int c = c0; c <= c1; ++c) {
-                for (int j = extras[base + c]; j != 0; j = links[j])
-                    f(j, joints[j].x, joints[j].y);
-            }
-        }
-    }
-};
-
-// A little more than the rounding of a box edge computed in double.
-double slack(double centre, double half)
-{
-    return 1e-3 + 1e-9 * (std::fabs(centre) + half);
-}
+using namespace tuning;
 
 // radius > dst(mx - p.x, my - p.y), deciding most cases on the squared
 // length that dst takes the root of. The bounds sit 2^-20 (relative) either
@@ -309,8 +44,8 @@ struct Circle {
 
     Circle(float x, float y, double r) : mx(x), my(y), radius(r)
     {
-        inner2 = r * (1.0 - 0x1p-20) * (r * (1.0 - 0x1p-20));
-        outer2 = r * (1.0 + 0x1p-20) * (r * (1.0 + 0x1p-20));
+        inner2 = r * (1.0 - circle_band) * (r * (1.0 - circle_band));
+        outer2 = r * (1.0 + circle_band) * (r * (1.0 + circle_band));
     }
 
     bool inside(const TJoint& p) const { return inside(p.x, p.y); }
@@ -370,7 +105,7 @@ struct Scratch {
     std::vector<JointEnds> joint_ends;        // per joint: its first two ends
     std::vector<int> found;                   // Grid::gather output
     std::vector<double> found_q;
-    std::vector<int> candidates;              // contact pairs lo * 1024 + hi a consistency rule may match
+    std::vector<int> candidates;              // contact pairs pair_key(lo, hi) a consistency rule may match
     std::vector<int> first_match;             // per bone i: lowest candidate m whose rule holds
     std::vector<int> matched;                 // bones i with one
     std::vector<int> pairs;
@@ -408,7 +143,7 @@ struct Scratch {
         candidates.reserve(2 * bones * bones + 4 * bones);
         pairs.reserve(joints * joints / 2);
         sorted.reserve(joints * joints / 2);
-        noted.reserve(1 << 16);
+        noted.reserve(note_room);
         px.reserve(joints + 8);
         py.reserve(joints + 8);
     }
@@ -679,9 +414,7 @@ inline int unit_entries(const std::int8_t* memo, std::size_t at)
     return (memo[at] == 1 || memo[at] == -1) + (memo[at + 1] == 1 || memo[at + 1] == -1);
 }
 
-inline int pair_key(int lo, int hi) { return lo * 1024 + hi; }
-
-// Sorts v[0..n) of numbers below 1024 (bone end codes, joint numbers) and
+// Sorts v[0..n) of numbers below key_base (bone end codes, joint numbers) and
 // drops repeats; returns the new count. A handful goes by insertion; from
 // `bitmap_sort_from` on, a bit per number is set and read back in order,
 // which costs the same for 30 numbers as for 1,000 (a joint in a knot of
@@ -706,7 +439,7 @@ inline std::size_t sort_unique(int* v, std::size_t n)
         }
         return out;
     }
-    std::uint64_t bits[1024 / 64] = {};
+    std::uint64_t bits[key_base / 64] = {};
     for (std::size_t a = 0; a < n; ++a)
         bits[static_cast<unsigned>(v[a]) >> 6 & 15] |= std::uint64_t{1} << (v[a] & 63);
     std::size_t out = 0;
@@ -721,7 +454,7 @@ inline void sort_unique(std::vector<int>& v)
     v.resize(sort_unique(v.data(), v.size()));
 }
 
-// Sorts keys hi * 1024 + lo: a stable counting pass on lo, then one on hi
+// Sorts keys pair_key(hi, lo): a stable counting pass on lo, then one on hi
 // (below `buckets`). Linear however many keys share a hi.
 void sort_keys(std::vector<int>& keys, int buckets, Scratch& s);
 
@@ -964,19 +697,19 @@ void sort_keys(std::vector<int>& keys, int buckets, Scratch& s)
     if (n < 2)
         return;
     s.sorted.resize(n);
-    s.bucket.resize(std::max<std::size_t>(1024, static_cast<std::size_t>(buckets)) + 1);
+    s.bucket.resize(std::max<std::size_t>(key_base, static_cast<std::size_t>(buckets)) + 1);
     int* const count = s.bucket.data();
     auto pass = [&](const int* in, int* out, int shift, int range) {
         std::fill(count, count + range + 1, 0);
         for (std::size_t k = 0; k < n; ++k)
-            ++count[((in[k] >> shift) & 1023) + 1];
+            ++count[key_lo(in[k] >> shift) + 1];
         for (int b = 1; b <= range; ++b)
             count[b] += count[b - 1];
         for (std::size_t k = 0; k < n; ++k)
-            out[count[(in[k] >> shift) & 1023]++] = in[k];
+            out[count[key_lo(in[k] >> shift)]++] = in[k];
     };
-    pass(keys.data(), s.sorted.data(), 0, 1024);
-    pass(s.sorted.data(), keys.data(), 10, buckets);
+    pass(keys.data(), s.sorted.data(), 0, key_base);
+    pass(s.sorted.data(), keys.data(), key_bits, buckets);
 }
 
 // Whether a consistency rule holds for the pair i < m: products of the
@@ -1062,8 +795,8 @@ void consistency_pass_fast(Model& md, Scratch& s, bool sharers_untouched)
     int* const first = s.first_match.data();
     s.matched.clear();
     for (const int key : s.candidates) {
-        const int i = key >> 10;
-        const int m = key & 1023;
+        const int i = key_hi(key);
+        const int m = key_lo(key);
         if (m < first[i] && some_rule_holds(memo, i, m)) {
             if (first[i] == std::numeric_limits<int>::max())
                 s.matched.push_back(i);
@@ -1081,7 +814,7 @@ inline bool push_apart(TJoint& a, TJoint& b)
     const float dx = a.x - b.x;
     const float dy = a.y - b.y;
     const float d = dst(dx, dy);
-    if (!(d > 0.0f && d < 5.0f))
+    if (!(d > 0.0f && d < repel_reach))
         return false;
     const double d2 = D(d) * D(d);
     a.x = static_cast<float>(D(a.x) + D(dx) / d2 * 10.0);
@@ -1112,7 +845,7 @@ void repel_ends_dense(Model& md, Scratch& s)
         xs[j - 1] = joints[j].x;
         ys[j - 1] = joints[j].y;
     }
-    const __m128 reach = _mm_set1_ps(5.0f);
+    const __m128 reach = _mm_set1_ps(repel_reach);
     const __m128 zero = _mm_setzero_ps();
     const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
     for (int i = 1; i < jc; ++i) {
@@ -1172,7 +905,7 @@ void repel_ends_fast(Model& md, Scratch& s, const StepInput& in)
         }
     }
     auto close = [](float ax, float ay, float bx, float by) {
-        return std::fabs(ax - bx) < 5.0f && std::fabs(ay - by) < 5.0f;
+        return std::fabs(ax - bx) < repel_reach && std::fabs(ay - by) < repel_reach;
     };
     // Sort each row's entries by x; a column never falls as x rises, so
     // every cell keeps its slice of the row.
@@ -1200,7 +933,7 @@ void repel_ends_fast(Model& md, Scratch& s, const StepInput& in)
     }
     // Rows are taller than 5: a close pair lies in one row or two neighbouring
     // ones. Within sorted x, a float difference reaching 5 only grows further on.
-    s.pairs.clear();  // keys i * 1024 + m, i < m
+    s.pairs.clear();  // keys pair_key(i, m), i < m
     const float* xs = g.ex.data();
     const float* ys = g.ey.data();
     const int* ids = g.ej.data();
@@ -1214,25 +947,25 @@ void repel_ends_fast(Model& md, Scratch& s, const StepInput& in)
             const float y = ys[e];
             const int j = ids[e];
             auto test = [&](int f) {
-                if (std::fabs(y - ys[f]) < 5.0f) {
+                if (std::fabs(y - ys[f]) < repel_reach) {
                     const int k = ids[f];
-                    s.pairs.push_back(std::min(j, k) * 1024 + std::max(j, k));
+                    s.pairs.push_back(pair_key(std::min(j, k), std::max(j, k)));
                 }
             };
-            for (int f = e + 1; f < hi && xs[f] - x < 5.0f; ++f)
+            for (int f = e + 1; f < hi && xs[f] - x < repel_reach; ++f)
                 test(f);
-            while (below < next_hi && x - xs[below] >= 5.0f)
+            while (below < next_hi && x - xs[below] >= repel_reach)
                 ++below;
-            for (int f = below; f < next_hi && xs[f] - x < 5.0f; ++f)
+            for (int f = below; f < next_hi && xs[f] - x < repel_reach; ++f)
                 test(f);
         }
     }
     sort_keys(s.pairs, jc + 1, s);
-    // Min-heap of keys y * 1024 + x: the pair (y, x), y < x, met by a joint
+    // Min-heap of keys pair_key(y, x): the pair (y, x), y < x, met by a joint
     // that moved, to be tested at the turn of y.
     s.noted.clear();
     auto add_note = [&](int y, int x) {
-        s.noted.push_back(y * 1024 + x);
+        s.noted.push_back(pair_key(y, x));
         std::push_heap(s.noted.begin(), s.noted.end(), std::greater<>());
     };
 
@@ -1241,8 +974,8 @@ void repel_ends_fast(Model& md, Scratch& s, const StepInput& in)
         const TJoint& a = joints[i];
         if (!std::isfinite(a.x) || !std::isfinite(a.y))
             return;
-        const double gx = 5.0 + slack(a.x, 5.0);
-        const double gy = 5.0 + slack(a.y, 5.0);
+        const double gx = repel_reach + slack(a.x, repel_reach);
+        const double gy = repel_reach + slack(a.y, repel_reach);
         g.visit(a.x - gx, a.x + gx, a.y - gy, a.y + gy, [&](int m, float mx, float my) {
             if (m > after && close(a.x, a.y, mx, my))
                 s.near.push_back(m);
@@ -1257,8 +990,8 @@ void repel_ends_fast(Model& md, Scratch& s, const StepInput& in)
         const TJoint& a = joints[x];
         if (!std::isfinite(a.x) || !std::isfinite(a.y))
             return;
-        const double gx = 5.0 + slack(a.x, 5.0);
-        const double gy = 5.0 + slack(a.y, 5.0);
+        const double gx = repel_reach + slack(a.x, repel_reach);
+        const double gy = repel_reach + slack(a.y, repel_reach);
         g.visit(a.x - gx, a.x + gx, a.y - gy, a.y + gy, [&](int y, float yx, float yy) {
             if (y > i && y != x && close(a.x, a.y, yx, yy)) {
                 if (y < x)
@@ -1274,16 +1007,16 @@ void repel_ends_fast(Model& md, Scratch& s, const StepInput& in)
     for (;;) {
         int i = std::numeric_limits<int>::max();
         if (p < s.pairs.size())
-            i = s.pairs[p] >> 10;
+            i = key_hi(s.pairs[p]);
         if (!s.noted.empty())
-            i = std::min(i, s.noted.front() >> 10);
+            i = std::min(i, key_hi(s.noted.front()));
         if (i == std::numeric_limits<int>::max())
             break;
         s.near.clear();
-        for (; p < s.pairs.size() && (s.pairs[p] >> 10) == i; ++p)
-            s.near.push_back(s.pairs[p] & 1023);
-        while (!s.noted.empty() && (s.noted.front() >> 10) == i) {
-            s.near.push_back(s.noted.front() & 1023);
+        for (; p < s.pairs.size() && key_hi(s.pairs[p]) == i; ++p)
+            s.near.push_back(key_lo(s.pairs[p]));
+        while (!s.noted.empty() && key_hi(s.noted.front()) == i) {
+            s.near.push_back(key_lo(s.noted.front()));
             std::pop_heap(s.noted.begin(), s.noted.end(), std::greater<>());
             s.noted.pop_back();
         }
@@ -1295,7 +1028,7 @@ void repel_ends_fast(Model& md, Scratch& s, const StepInput& in)
             const float dx = a.x - b.x;
             const float dy = a.y - b.y;
             const float d = dst(dx, dy);
-            if (d > 0.0f && d < 5.0f) {
+            if (d > 0.0f && d < repel_reach) {
                 const double d2 = D(d) * D(d);
                 a.x = static_cast<float>(D(a.x) + D(dx) / d2 * 10.0);
                 a.y = static_cast<float>(D(a.y) + D(dy) / d2 * 10.0);
