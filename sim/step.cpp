@@ -506,37 +506,31 @@ std::size_t gather_ends(const Grid& grid, const Circle& circle, int ja, int jb, 
     return n;
 }
 
-// Values live in locals and raw pointers here: every int8 memo write may
-// alias anything, so members and vector fields would be read again after it.
-void contact_pass_fast(Model& md, const StepInput& in, Scratch& s)
+// What one contact pass shares between its bones.
+struct ContactPass {
+    Model& md;
+    Scratch& s;
+    const StepInput& in;
+    bool listed;         // the rows' lists were true when the pass began
+    bool grid_built;     // at the first circle that pays for it, then kept true
+    double spread;       // area of the box around all joints
+    std::size_t noted;   // pairs in s.candidates
+};
+
+// One contact bone i at its turn: its joints, length, circle and direction.
+struct ContactBone {
+    int i, ja, jb;
+    TJoint& a;
+    TJoint& b;
+    float len;
+    Circle circle;
+    Frame frame;
+};
+
+// The box around all joints, for how many a circle may hold before there is
+// a grid to count them.
+double joint_spread(const TJoint* joints, int jc)
 {
-    const std::int32_t tick = in.tick;
-    ContactMemory& cm = *md.contact_memory;
-    std::int8_t* const memo = cm.memo.data();
-    std::int32_t* const times = cm.time.data();
-    TJoint* const joints = md.joints.data();
-    const int bc = md.bone_count;
-    const bool listed = cm.rows_listed;
-    const bool friction = md.settings.friction;
-    s.stamp.assign(static_cast<std::size_t>(bc) + 1, 0);
-    std::size_t noted = 0;  // pairs in s.candidates
-    const int jc = md.joint_count;
-    s.found.resize(2 * static_cast<std::size_t>(jc) + 2);
-    s.found_q.resize(s.found.size());
-    s.ends_near.resize(2 * static_cast<std::size_t>(bc) + 2);
-    s.pushed_ends.resize(2 * static_cast<std::size_t>(bc) + 2);
-    int* const stamp = s.stamp.data();
-    int* const near = s.ends_near.data();
-    int* const pushed_ends = s.pushed_ends.data();
-    const int* const bone_ja = s.bone_ja.data();
-    const int* const bone_jb = s.bone_jb.data();
-    const char* const bone_contact = s.bone_contact.data();
-    int* const found = s.found.data();
-    double* const found_q = s.found_q.data();
-    Grid& grid = s.grid;
-    // Built at the first circle that pays for it, then kept true.
-    bool grid_built = false;
-    // The box around the joints, for how many a circle may hold.
     double lx = std::numeric_limits<double>::infinity(), ly = lx, hx = -lx, hy = -lx;
     for (int j = 1; j <= jc; ++j) {
         lx = std::min(lx, D(joints[j].x));
@@ -544,150 +538,225 @@ void contact_pass_fast(Model& md, const StepInput& in, Scratch& s)
         ly = std::min(ly, D(joints[j].y));
         hy = std::max(hy, D(joints[j].y));
     }
-    const double spread = std::max((hx - lx) * (hy - ly), 1.0);
+    return std::max((hx - lx) * (hy - ly), 1.0);
+}
+
+// Step 1 of a bone's turn: the codes of the ends inside its circle now, rising,
+// in s.ends_near; returns their count. A joint moves only when it is inside
+// some circle, so an end outside now cannot be inside at its turn.
+std::size_t ends_inside(ContactPass& pass, const ContactBone& cb)
+{
+    Scratch& s = pass.s;
+    const int bc = pass.md.bone_count;
+    const int jc = pass.md.joint_count;
+    const TJoint* const joints = pass.md.joints.data();
+    const int* const bone_ja = s.bone_ja.data();
+    const int* const bone_jb = s.bone_jb.data();
+    int* const near = s.ends_near.data();
+    const Circle& circle = cb.circle;
+    if (!(circle.radius > 0 && std::isfinite(circle.mx) && std::isfinite(circle.my)))
+        return 0;
+    const double gx = circle.radius + slack(circle.mx, circle.radius);
+    const double gy = circle.radius + slack(circle.my, circle.radius);
+    const double xa = circle.mx - gx, xb = circle.mx + gx, ya = circle.my - gy, yb = circle.my + gy;
+    // Joints in the box: counted on the grid, or guessed as if spread evenly.
+    const double expected = pass.grid_built ? s.grid.count(xa, xb, ya, yb)
+                                            : jc * std::min(1.0, 4.0 * gx * gy / pass.spread);
+    std::size_t n = 0;
+    if (expected * scan_share > bc) {
+        // Most joints are near: every bone in order, as the plain loop goes,
+        // gives the ends already sorted.
+        for (int m = 1; m <= bc; ++m) {
+            const int j1 = bone_ja[m];
+            const int j2 = bone_jb[m];
+            if ((m == cb.i) | (j1 == cb.ja) | (j1 == cb.jb) | (j2 == cb.ja) | (j2 == cb.jb))
+                continue;
+            near[n] = 2 * m;
+            n += (j1 >= 1) & (j1 <= jc) && circle.inside(joints[j1]);
+            near[n] = 2 * m + 1;
+            n += (j2 >= 1) & (j2 <= jc) && circle.inside(joints[j2]);
+        }
+        return n;
+    }
+    if (!pass.grid_built) {
+        s.grid.build(joints, jc, pass.in.W, pass.in.H, contact_cell);
+        pass.grid_built = true;
+    }
+    n = gather_ends(s.grid, circle, cb.ja, cb.jb, gx, gy, s.found.data(), s.found_q.data(), near, s);
+    return sort_unique(near, n);
+}
+
+// Step 2: every entry of row i for a bone with no end inside becomes 2. The
+// row's list names every bone whose entries may differ from 2; without it
+// (entries written by hand) the whole row is swept, keeping the entries the
+// plain pass would not touch (i itself, bones sharing a joint) and those of
+// ends inside, which step 3 answers. Returns how many listed bones beyond
+// the count stay at the front of the list.
+std::size_t forget_ends_outside(ContactPass& pass, const ContactBone& cb, std::size_t n)
+{
+    Scratch& s = pass.s;
+    ContactMemory& cm = *pass.md.contact_memory;
+    std::int8_t* const memo = cm.memo.data();
+    const int bc = pass.md.bone_count;
+    const int i = cb.i;
+    int* const stamp = s.stamp.data();
+    const int* const near = s.ends_near.data();
+    for (std::size_t e = 0; e < n; ++e)
+        stamp[near[e] >> 1] = i;
+    std::uint16_t* const row = cm.listed.data() + static_cast<std::size_t>(i) * ContactMemory::n;
+    std::size_t kept = 0;
+    if (pass.listed) {
+        const std::size_t old = cm.listed_count[static_cast<std::size_t>(i)];
+        for (std::size_t r = 0; r < old; ++r) {
+            const int m = row[r];
+            if (m > bc) {
+                row[kept++] = static_cast<std::uint16_t>(m);
+            } else if (stamp[m] != i) {
+                memo[ContactMemory::at(i, m, 1)] = 2;
+                memo[ContactMemory::at(i, m, 2)] = 2;
+            }
+        }
+    } else if (bc >= 1) {
+        s.kept.clear();
+        auto keep = [&](int m, int k) {
+            s.kept.emplace_back(ContactMemory::at(i, m, k), memo[ContactMemory::at(i, m, k)]);
+        };
+        keep(i, 1);
+        keep(i, 2);
+        for (int j : {cb.ja, cb.jb})
+            for_each_end(s, j, pass.md.joint_count, [&](int code) {
+                keep(code >> 1, 1);
+                keep(code >> 1, 2);
+            });
+        for (std::size_t e = 0; e < n; ++e)
+            keep(near[e] >> 1, (near[e] & 1) + 1);
+        std::memset(memo + ContactMemory::at(i, 1, 0), 2, static_cast<std::size_t>(bc) * 3);
+        for (const auto& [offset, value] : s.kept)
+            memo[offset] = value;
+    }
+    return kept;
+}
+
+// Step 3: kousa2 for every end inside, in bone order, both ends of a bone
+// measured before either is answered (as the plain loop measures d1 and d2
+// first). Until a push moves the joints the answer of step 1 stands; after
+// one, each end is measured again. Rebuilds row i's list and notes the pairs
+// a consistency rule may match. Returns how many joints it pushed, listed
+// in s.pushed_ends. Values live in locals and raw pointers: every int8 memo
+// write may alias anything, so fields would be read again after it.
+std::size_t answer_ends_inside(ContactPass& pass, ContactBone& cb, std::size_t n, std::size_t kept)
+{
+    Scratch& s = pass.s;
+    ContactMemory& cm = *pass.md.contact_memory;
+    std::int8_t* const memo = cm.memo.data();
+    std::int32_t* const times = cm.time.data();
+    TJoint* const joints = pass.md.joints.data();
+    const int i = cb.i;
+    TJoint& a = cb.a;
+    TJoint& b = cb.b;
+    const float len = cb.len;
+    const Circle circle = cb.circle;
+    Frame frame = cb.frame;
+    const bool friction = pass.md.settings.friction;
+    const std::int32_t tick = pass.in.tick;
+    const int* const near = s.ends_near.data();
+    const int* const bone_ja = s.bone_ja.data();
+    const int* const bone_jb = s.bone_jb.data();
+    const char* const bone_contact = s.bone_contact.data();
+    int* const pushed_ends = s.pushed_ends.data();
+    std::uint16_t* const row = cm.listed.data() + static_cast<std::size_t>(i) * ContactMemory::n;
+    std::size_t noted = pass.noted;
+    if (s.candidates.size() < noted + n)
+        s.candidates.resize(std::max(noted + n, std::min(2 * s.candidates.size(), s.candidates.capacity())));
+    int* const candidates = s.candidates.data();
+
+    bool pushed = false;
+    std::size_t pushes = 0;
+    for (std::size_t e = 0; e < n;) {
+        const int code = near[e++];
+        const int m = code >> 1;
+        const bool near1 = (code & 1) == 0;
+        const bool near2 = !near1 || (e < n && near[e] == code + 1);
+        e += near1 && near2;
+        const int j1 = bone_ja[m];
+        const int j2 = bone_jb[m];
+        const bool in1 = near1 && (!pushed || circle.inside(joints[j1]));
+        const bool in2 = near2 && (!pushed || circle.inside(joints[j2]));
+        const std::size_t at = ContactMemory::at(i, m, 1);
+        if (!in1) {
+            memo[at] = 2;
+        } else if (kousa2_fast(memo[at], times[at], a, b, joints[j1], len, friction, tick, frame)) {
+            pushed = true;
+            pushed_ends[pushes++] = j1;
+        }
+        if (!in2) {
+            memo[at + 1] = 2;
+        } else if (kousa2_fast(memo[at + 1], times[at + 1], a, b, joints[j2], len, friction, tick, frame)) {
+            pushed = true;
+            pushed_ends[pushes++] = j2;
+        }
+        if (memo[at] == 2 && memo[at + 1] == 2)
+            continue;
+        row[kept++] = static_cast<std::uint16_t>(m);
+        // Row i is final for this step. A consistency rule needs two +-1
+        // entries in one row or one in each: the pair is noted here when
+        // its lower bone's row is final too, or row i alone has two.
+        if (!bone_contact[m])
+            continue;
+        // Branch-free: whether a pair is noted follows no pattern.
+        const int ci = unit_entries(memo, at);
+        const int cm_i = unit_entries(memo, ContactMemory::at(m, i, 1));
+        candidates[noted] = m < i ? pair_key(m, i) : pair_key(i, m);
+        noted += static_cast<std::size_t>((ci == 2) | ((ci == 1) & (m < i) & (cm_i > 0)));
+    }
+    cm.listed_count[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(kept);
+    pass.noted = noted;
+    return pushes;
+}
+
+// The contact pass of the plain loops: for every contact bone i in order,
+// its circle, the ends inside (step 1), forgetting those outside (step 2),
+// kousa2 for those inside (step 3), and the grid told of every joint moved,
+// as the next bone reads it.
+void contact_pass_fast(Model& md, const StepInput& in, Scratch& s)
+{
+    ContactMemory& cm = *md.contact_memory;
+    TJoint* const joints = md.joints.data();
+    const int bc = md.bone_count;
+    const int jc = md.joint_count;
+    s.stamp.assign(static_cast<std::size_t>(bc) + 1, 0);
+    s.found.resize(2 * static_cast<std::size_t>(jc) + 2);
+    s.found_q.resize(s.found.size());
+    s.ends_near.resize(2 * static_cast<std::size_t>(bc) + 2);
+    s.pushed_ends.resize(2 * static_cast<std::size_t>(bc) + 2);
+    ContactPass pass{md, s, in, cm.rows_listed, false, joint_spread(joints, jc), 0};
 
     for (int i = 1; i <= bc; ++i) {
-        if (!bone_contact[i])
+        if (!s.bone_contact[static_cast<std::size_t>(i)])
             continue;
-        const int ja = bone_ja[i];
-        const int jb = bone_jb[i];
+        const int ja = s.bone_ja[static_cast<std::size_t>(i)];
+        const int jb = s.bone_jb[static_cast<std::size_t>(i)];
         TJoint& a = joints[ja];
         TJoint& b = joints[jb];
         const float mx = static_cast<float>((D(a.x) + D(b.x)) * 0.5);
         const float my = static_cast<float>((D(a.y) + D(b.y)) * 0.5);
         const float len = dst(a.x - b.x, a.y - b.y);
         md.bones[static_cast<std::size_t>(i)].len = len;
-        const double radius = D(len) * 0.5;
-        const Circle circle(mx, my, radius);
-
         // The direction kousa2 takes first, from the same ends (nothing moves
         // them before), whose |u| is len, the root of the same squares.
-        // Computed here, its divisions overlap the gathering below.
-        Frame frame{true, direction_fast(a, b, len)};
-
-        // Ends inside now. A joint moves only when it is inside, so no other
-        // end can be inside at its turn.
-        std::size_t n = 0;
-        if (radius > 0 && std::isfinite(mx) && std::isfinite(my)) {
-            const double gx = radius + slack(mx, radius);
-            const double gy = radius + slack(my, radius);
-            // Joints the box may hold if they were spread evenly over theirs.
-            const double expected = grid_built ? grid.count(mx - gx, mx + gx, my - gy, my + gy)
-                                               : jc * std::min(1.0, 4.0 * gx * gy / spread);
-            if (expected * scan_share > bc) {
-                // Most joints are near: every bone in order, as the plain loop
-                // goes, gives the ends already sorted.
-                for (int m = 1; m <= bc; ++m) {
-                    const int j1 = bone_ja[m];
-                    const int j2 = bone_jb[m];
-                    if ((m == i) | (j1 == ja) | (j1 == jb) | (j2 == ja) | (j2 == jb))
-                        continue;
-                    near[n] = 2 * m;
-                    n += (j1 >= 1) & (j1 <= jc) && circle.inside(joints[j1]);
-                    near[n] = 2 * m + 1;
-                    n += (j2 >= 1) & (j2 <= jc) && circle.inside(joints[j2]);
-                }
-            } else {
-                if (!grid_built) {
-                    grid.build(joints, jc, in.W, in.H, contact_cell);
-                    grid_built = true;
-                }
-                n = gather_ends(grid, circle, ja, jb, gx, gy, found, found_q, near, s);
-                n = sort_unique(near, n);
-            }
-        }
-        for (std::size_t e = 0; e < n; ++e)
-            stamp[near[e] >> 1] = i;
-
-        // Every end outside is forgotten; listed bones beyond the count stay
-        // listed, at the front of the rebuilt list.
-        std::uint16_t* const row = cm.listed.data() + static_cast<std::size_t>(i) * ContactMemory::n;
-        std::size_t kept = 0;
-        if (listed) {
-            const std::size_t old = cm.listed_count[static_cast<std::size_t>(i)];
-            for (std::size_t r = 0; r < old; ++r) {
-                const int m = row[r];
-                if (m > bc) {
-                    row[kept++] = static_cast<std::uint16_t>(m);
-                } else if (stamp[m] != i) {
-                    memo[ContactMemory::at(i, m, 1)] = 2;
-                    memo[ContactMemory::at(i, m, 2)] = 2;
-                }
-            }
-        } else if (bc >= 1) {
-            // Unknown history: sweep the row, keeping what the pass must not touch.
-            s.kept.clear();
-            auto keep = [&](int m, int k) {
-                s.kept.emplace_back(ContactMemory::at(i, m, k), memo[ContactMemory::at(i, m, k)]);
-            };
-            keep(i, 1);
-            keep(i, 2);
-            for (int j : {ja, jb})
-                for_each_end(s, j, md.joint_count, [&](int code) {
-                    keep(code >> 1, 1);
-                    keep(code >> 1, 2);
-                });
-            for (std::size_t e = 0; e < n; ++e)
-                keep(near[e] >> 1, (near[e] & 1) + 1);
-            std::memset(memo + ContactMemory::at(i, 1, 0), 2, static_cast<std::size_t>(bc) * 3);
-            for (const auto& [offset, value] : s.kept)
-                memo[offset] = value;
-        }
-        if (s.candidates.size() < noted + n)
-            s.candidates.resize(std::max(noted + n, std::min(2 * s.candidates.size(), s.candidates.capacity())));
-        int* const candidates = s.candidates.data();
-
-        bool pushed = false;
-        std::size_t pushes = 0;
-        for (std::size_t e = 0; e < n;) {
-            const int code = near[e++];
-            const int m = code >> 1;
-            const bool near1 = (code & 1) == 0;
-            const bool near2 = !near1 || (e < n && near[e] == code + 1);
-            e += near1 && near2;
-            const int j1 = bone_ja[m];
-            const int j2 = bone_jb[m];
-            // Both ends are measured before either is answered; until a push
-            // the gathered answer stands.
-            const bool in1 = near1 && (!pushed || circle.inside(joints[j1]));
-            const bool in2 = near2 && (!pushed || circle.inside(joints[j2]));
-            const std::size_t at = ContactMemory::at(i, m, 1);
-            if (!in1) {
-                memo[at] = 2;
-            } else if (kousa2_fast(memo[at], times[at], a, b, joints[j1], len, friction, tick, frame)) {
-                pushed = true;
-                pushed_ends[pushes++] = j1;
-            }
-            if (!in2) {
-                memo[at + 1] = 2;
-            } else if (kousa2_fast(memo[at + 1], times[at + 1], a, b, joints[j2], len, friction, tick, frame)) {
-                pushed = true;
-                pushed_ends[pushes++] = j2;
-            }
-            if (memo[at] == 2 && memo[at + 1] == 2)
-                continue;
-            row[kept++] = static_cast<std::uint16_t>(m);
-            // Row i is final for this step. A consistency rule needs two +-1
-            // entries in one row or one in each: the pair is noted here when
-            // its lower bone's row is final too, or row i alone has two.
-            if (!bone_contact[m])
-                continue;
-            // Branch-free: whether a pair is noted follows no pattern.
-            const int ci = unit_entries(memo, at);
-            const int cm_i = unit_entries(memo, ContactMemory::at(m, i, 1));
-            candidates[noted] = m < i ? pair_key(m, i) : pair_key(i, m);
-            noted += static_cast<std::size_t>((ci == 2) | ((ci == 1) & (m < i) & (cm_i > 0)));
-        }
-        cm.listed_count[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(kept);
-        // The grid is next read for the following bone.
-        if (pushed && grid_built) {
+        // Computed here, its divisions overlap the gathering.
+        ContactBone cb{i, ja, jb, a, b, len, Circle(mx, my, D(len) * 0.5), Frame{true, direction_fast(a, b, len)}};
+        const std::size_t n = ends_inside(pass, cb);
+        const std::size_t kept = forget_ends_outside(pass, cb, n);
+        const std::size_t pushes = answer_ends_inside(pass, cb, n, kept);
+        if (pushes > 0 && pass.grid_built) {
             for (std::size_t p = 0; p < pushes; ++p)
-                grid.moved(pushed_ends[p]);
-            grid.moved(ja);
-            grid.moved(jb);
+                s.grid.moved(s.pushed_ends[p]);
+            s.grid.moved(ja);
+            s.grid.moved(jb);
         }
     }
-    s.candidates.resize(noted);
+    s.candidates.resize(pass.noted);
     cm.rows_listed = true;
 }
 
