@@ -949,35 +949,24 @@ void repel_ends_dense(Model& md, Scratch& s)
     }
 }
 
-// Joint pairs that a push can touch: |dx| < 5 and |dy| < 5, since a float
-// distance is never below either coordinate difference. Found once on a fresh
-// grid (cells are wider than 5, so neighbouring cells suffice). A pair of
-// unmoved joints keeps its answer; where a joint lands after a push, its new
-// close pairs are noted for the turn of their lower joint.
-void repel_ends_fast(Model& md, Scratch& s, const StepInput& in)
+// Whether joints crowd so that the grid prunes too little: the pairs that
+// share a cell (sum of squared cell counts) measure what the sweep would list.
+bool joints_crowd(const Grid& g, int jc)
 {
-    const int jc = md.joint_count;
-    TJoint* joints = md.joints.data();
-    Grid& g = s.grid;
-    g.build(joints, jc, in.W, in.H, repel_cell);
-    {
-        // Pairs within a cell, a measure of the pairs the sweep would list.
-        std::uint64_t crowd = 0;
-        const std::size_t cells = static_cast<std::size_t>(g.nx) * static_cast<std::size_t>(g.ny);
-        for (std::size_t c = 0; c < cells; ++c) {
-            const std::uint64_t k = static_cast<std::uint64_t>(g.start[c + 1] - g.start[c]);
-            crowd += k * k;
-        }
-        if (crowd * dense_repel_share > static_cast<std::uint64_t>(jc) * static_cast<std::uint64_t>(jc)) {
-            repel_ends_dense(md, s);
-            return;
-        }
+    std::uint64_t crowd = 0;
+    const std::size_t cells = static_cast<std::size_t>(g.nx) * static_cast<std::size_t>(g.ny);
+    for (std::size_t c = 0; c < cells; ++c) {
+        const std::uint64_t k = static_cast<std::uint64_t>(g.start[c + 1] - g.start[c]);
+        crowd += k * k;
     }
-    auto close = [](float ax, float ay, float bx, float by) {
-        return std::fabs(ax - bx) < repel_reach && std::fabs(ay - by) < repel_reach;
-    };
-    // Sort each row's entries by x; a column never falls as x rises, so
-    // every cell keeps its slice of the row.
+    return crowd * dense_repel_share > static_cast<std::uint64_t>(jc) * static_cast<std::uint64_t>(jc);
+}
+
+// Sorts each row's flat entries by x; a column never falls as x rises, so
+// every cell keeps its slice of the row. Rows are nearly sorted already
+// (cells in order), so insertion moves an entry by a few places at most.
+void sort_rows_by_x(Grid& g)
+{
     for (int r = 0; r < g.ny; ++r) {
         const int lo = g.start[static_cast<std::size_t>(r) * static_cast<std::size_t>(g.nx)];
         const int hi = g.start[static_cast<std::size_t>(r + 1) * static_cast<std::size_t>(g.nx)];
@@ -1000,9 +989,16 @@ void repel_ends_fast(Model& md, Scratch& s, const StepInput& in)
             g.pos[static_cast<std::size_t>(j)] = f;
         }
     }
-    // Rows are taller than 5: a close pair lies in one row or two neighbouring
-    // ones. Within sorted x, a float difference reaching 5 only grows further on.
-    s.pairs.clear();  // keys pair_key(i, m), i < m
+}
+
+// Every pair with |dx| < 5 and |dy| < 5 on the grid as built, as sorted keys
+// pair_key(i, m), i < m. Rows are taller than 5: a close pair lies in one row
+// or two neighbouring ones; within sorted x, a float difference reaching 5
+// only grows further on.
+void list_close_pairs(Grid& g, int jc, Scratch& s)
+{
+    sort_rows_by_x(g);
+    s.pairs.clear();
     const float* xs = g.ex.data();
     const float* ys = g.ey.data();
     const int* ids = g.ej.data();
@@ -1030,48 +1026,43 @@ void repel_ends_fast(Model& md, Scratch& s, const StepInput& in)
         }
     }
     sort_keys(s.pairs, jc + 1, s);
-    // Min-heap of keys pair_key(y, x): the pair (y, x), y < x, met by a joint
-    // that moved, to be tested at the turn of y.
+}
+
+inline bool close_enough(float ax, float ay, float bx, float by)
+{
+    return std::fabs(ax - bx) < repel_reach && std::fabs(ay - by) < repel_reach;
+}
+
+// Calls f(m, x, y) for every joint m of the grid close enough to joint j.
+template <typename F>
+void visit_close(const Grid& g, const TJoint& a, F&& f)
+{
+    if (!std::isfinite(a.x) || !std::isfinite(a.y))
+        return;
+    const double gx = repel_reach + slack(a.x, repel_reach);
+    const double gy = repel_reach + slack(a.y, repel_reach);
+    g.visit(a.x - gx, a.x + gx, a.y - gy, a.y + gy, [&](int m, float mx, float my) {
+        if (close_enough(a.x, a.y, mx, my))
+            f(m);
+    });
+}
+
+// The plain pair loop over the listed pairs, in its order: the turn of joint
+// i tests its partners m > i rising. A pair of joints that both stay put
+// keeps its answer; when a push moves i and m, the grid follows, i's partners
+// after m are gathered again around its new place, and every joint close to
+// where m landed is noted for the turn of the lower of the two (y < x: y's
+// turn, or x's own), kept in a min-heap of keys. The later of two moves notes
+// a pair, so every close pair is in the lists at its turn.
+void push_listed_pairs(Model& md, Scratch& s)
+{
+    TJoint* const joints = md.joints.data();
+    Grid& g = s.grid;
     s.noted.clear();
     auto add_note = [&](int y, int x) {
         s.noted.push_back(pair_key(y, x));
         std::push_heap(s.noted.begin(), s.noted.end(), std::greater<>());
     };
-
-    auto gather = [&](int i, int after) {
-        s.near.clear();
-        const TJoint& a = joints[i];
-        if (!std::isfinite(a.x) || !std::isfinite(a.y))
-            return;
-        const double gx = repel_reach + slack(a.x, repel_reach);
-        const double gy = repel_reach + slack(a.y, repel_reach);
-        g.visit(a.x - gx, a.x + gx, a.y - gy, a.y + gy, [&](int m, float mx, float my) {
-            if (m > after && close(a.x, a.y, mx, my))
-                s.near.push_back(m);
-        });
-        sort_unique(s.near);
-    };
-    // x moved during the turn of i. Where it lands, joints i < y < x meet it
-    // at the turn of y, and joints y > x at the turn of x. A pair of joints
-    // that both stay put keeps its answer, and the later of two moves notes
-    // the pair, so every close pair is in the lists at its turn.
-    auto note = [&](int i, int x) {
-        const TJoint& a = joints[x];
-        if (!std::isfinite(a.x) || !std::isfinite(a.y))
-            return;
-        const double gx = repel_reach + slack(a.x, repel_reach);
-        const double gy = repel_reach + slack(a.y, repel_reach);
-        g.visit(a.x - gx, a.x + gx, a.y - gy, a.y + gy, [&](int y, float yx, float yy) {
-            if (y > i && y != x && close(a.x, a.y, yx, yy)) {
-                if (y < x)
-                    add_note(y, x);
-                else
-                    add_note(x, y);
-            }
-        });
-    };
-
-    // Only joints with a listed or noted pair can push at their turn.
     std::size_t p = 0;
     for (;;) {
         int i = std::numeric_limits<int>::max();
@@ -1093,24 +1084,39 @@ void repel_ends_fast(Model& md, Scratch& s, const StepInput& in)
         TJoint& a = joints[i];
         for (std::size_t e = 0; e < s.near.size(); ++e) {
             const int m = s.near[e];
-            TJoint& b = joints[m];
-            const float dx = a.x - b.x;
-            const float dy = a.y - b.y;
-            const float d = dst(dx, dy);
-            if (d > 0.0f && d < repel_reach) {
-                const double d2 = D(d) * D(d);
-                a.x = static_cast<float>(D(a.x) + D(dx) / d2 * 10.0);
-                a.y = static_cast<float>(D(a.y) + D(dy) / d2 * 10.0);
-                b.x = static_cast<float>(D(b.x) - D(dx) / d2 * 10.0);
-                b.y = static_cast<float>(D(b.y) - D(dy) / d2 * 10.0);
-                g.moved(i);
-                g.moved(m);
-                note(i, m);
-                gather(i, m);  // i moved: look again around its new place
-                e = static_cast<std::size_t>(-1);
-            }
+            if (!push_apart(a, joints[m]))
+                continue;
+            g.moved(i);
+            g.moved(m);
+            visit_close(g, joints[m], [&](int y) {
+                if (y > i && y != m)
+                    y < m ? add_note(y, m) : add_note(m, y);
+            });
+            s.near.clear();
+            visit_close(g, a, [&](int y) {
+                if (y > m)
+                    s.near.push_back(y);
+            });
+            sort_unique(s.near);
+            e = static_cast<std::size_t>(-1);
         }
     }
+}
+
+// Joint pairs that a push can touch: |dx| < 5 and |dy| < 5, since a float
+// distance is never below either coordinate difference. Listed once on a
+// fresh grid, then walked in the plain order; where joints crowd, the plain
+// loop four pairs at a time instead.
+void repel_ends_fast(Model& md, Scratch& s, const StepInput& in)
+{
+    const int jc = md.joint_count;
+    s.grid.build(md.joints.data(), jc, in.W, in.H, repel_cell);
+    if (joints_crowd(s.grid, jc)) {
+        repel_ends_dense(md, s);
+        return;
+    }
+    list_close_pairs(s.grid, jc, s);
+    push_listed_pairs(md, s);
 }
 
 }  // namespace
