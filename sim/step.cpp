@@ -1,19 +1,58 @@
-// The step with pruned loops. Every shortcut only skips work that provably
-// changes nothing, so the results equal plain_step bit for bit:
-// - contacts and end repulsion look only at joints that a uniform grid puts
-//   near enough (a float distance is never below either coordinate difference);
-// - the grid follows every joint a contact or a push moves, and a joint only
-//   moves when it was near, so the sets gathered up front stay complete;
-// - the consistency rules need a product of +-1 entries, so only pairs whose
-//   noted entries can form one are tested, and as a pair's rules touch only
-//   its own entries, each bone's first matching pair is found in any order;
-// - end repulsion starts from the close pairs of one sweep and looks again
-//   only around joints it moved;
-// - length constraints run in waves of bones sharing no joint, which keeps
-//   every joint's sequence of corrections; two bones of a wave go through
-//   the same SSE2 instructions, lane by lane the scalar operations;
-// - the constraint order and the ends of each joint are kept from step to
-//   step while the bones' joints (and contact flags) stay the same.
+// The step with pruned loops. It must give the floats of plain_step
+// (phases.cpp) bit for bit, so the mathematics is the plain step's, and every
+// shortcut below only skips work that provably changes nothing.
+//
+// The step (all values float; one formula evaluated in double, rounded once
+// where stored; dst(a, b) = float(sqrt(a*a + b*b))):
+//   1. lengths, 5 passes, bones in order, A, B the joints of bone b:
+//        d = A - B, len = dst(d), diff = len - len0, len 0 -> 1,
+//        A -= d / len * diff * 0.5 unless fixed, B += the same unless fixed
+//   2. torques (apply_torques), 3. walls, pins and Verlet integration
+//      (move_joints): both are one loop over few items and run as written.
+//   4. contacts, for every contact bone i in order, M its midpoint:
+//        len_i = dst(A - B), r = len_i * 0.5; for every bone m not i and
+//        sharing no joint with i, ends k = 1, 2 measured first:
+//        r > dst(M - P_mk) ? kousa2(i, m, k) (sim/kousa2.h) : memo[i][m][k] = 2
+//   5. consistency, for i < m both contact bones, with a1 a2 = memo[i][m][1,2],
+//      b1 b2 = memo[m][i][1,2] and their times, the first rule that holds
+//      flips the later-recorded entry (on equal times the second), and the
+//      pass goes on with the next i:
+//        a1 a2 = -1 | b1 b2 = -1 | a2 b1 = 1 | a1 b2 = 1 | a1 b1 = -1 | a2 b2 = -1
+//   6. repulsion when on, joints i < m in order: d = dst(P_i - P_m);
+//        0 < d < 5: P_i += (P_i - P_m) / d^2 * 10, P_m -= the same
+//
+// Why each shortcut is exact:
+// - Lengths: bones sharing no joint touch disjoint joints, so they commute.
+//   Passes run in waves (a bone goes one wave after the last one that touched
+//   either of its joints), which keeps every joint's sequence of corrections;
+//   two bones of a wave share the SSE2 instructions, lane by lane the scalar
+//   operations (IEEE division, root and rounding are exact per lane).
+// - Distances: dst(dx, dy) >= |dx| and >= |dy| (the squares are exact in
+//   double, the sum and both roundings never fall below |dx|), so a test
+//   d < R needs |dx| < R and |dy| < R: a grid box of half-side R holds every
+//   candidate. Within a thin band around R (tuning::circle_band) the root is
+//   taken; outside it the squared length decides (Circle).
+// - Contacts: a joint moves only in a kousa2 answer, and only the contact
+//   bone's joints and an end inside its circle move; so the ends inside a
+//   circle, gathered before the bone's turn, are all that can be inside at
+//   it; after a push the gathered ends are measured again. The grid follows
+//   every joint moved. Entries of ends outside become 2: the row's list
+//   names every bone whose entries may differ from 2 (kept true while only
+//   the passes write the memory; a write through side_memo() drops it and
+//   the row is swept).
+// - Consistency: a rule needs a product of +-1 entries; flips only change a
+//   sign, so the candidates are fixed before the pass. A pair's rules read
+//   and flip only its own four entries, so the plain order matters only as
+//   "the lowest m whose rule holds" per i, which is found in any order.
+// - Repulsion: pairs with |dx| < 5 and |dy| < 5 are listed on a fresh grid;
+//   a pair of joints that both stay put keeps its answer; after a push, the
+//   partners of the moved joints are found again (see push_listed_pairs).
+//   Where joints crowd, the plain loop runs four pairs at a time through a
+//   float test every push passes (repel_ends_dense).
+// - Between steps the constraint order and the ends of each joint are kept
+//   while the bones' joints, contact flags and joint count stay the same.
+//
+// Tuning constants are in sim/tuning.h; none of them changes a result.
 #include "sim/grid.h"
 #include "sim/kousa2.h"
 #include "sim/tuning.h"

@@ -423,3 +423,22 @@ TEST(StepEquivalence, FamiliesWhereAShortcutCouldPartFromThePlainLoops)
         }
     }
 }
+
+// The fast step trusts what it noted about the memory only while nobody wrote
+// to it: a write through side_memo() withdraws that trust, a read (even
+// through a non-const memory, as a window inspecting the run does) keeps it.
+TEST(StepEquivalence, ReadingTheMemoryKeepsTheStepsNotesWritingDropsThem)
+{
+    Model m = random_scene({"", 60, false, false, 1, 300, 200, false}, 9);
+    step(m, StepInput::for_client(300, 200));
+    ContactMemory& cm = *m.contact_memory;
+    ASSERT_TRUE(cm.rows_listed);
+    int sum = 0;
+    for (int i = 1; i <= m.bone_count; ++i)
+        sum += cm.side_memo(i, 1, 1);
+    EXPECT_TRUE(cm.rows_listed) << sum;
+    EXPECT_TRUE(cm.sharers_clean);
+    cm.side_memo(3, 1, 1) = cm.side_memo(3, 1, 1);
+    EXPECT_FALSE(cm.rows_listed);
+    EXPECT_FALSE(cm.sharers_clean);
+}
