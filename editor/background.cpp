@@ -3,7 +3,7 @@
 #include <QFileInfo>
 
 #include "editor/form1.h"
-#include "editor/shell.h"
+#include "seams/shell.h"
 
 namespace zolt {
 

@@ -6,7 +6,7 @@
 
 #include "documents/skeleton_codec.h"
 #include "editor/form1.h"
-#include "editor/shell.h"
+#include "seams/shell.h"
 
 namespace zolt {
 

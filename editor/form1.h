@@ -16,7 +16,7 @@
 #include <memory>
 
 #include "documents/jpeg/jpeg_picture.h"
-#include "editor/prompts.h"
+#include "seams/prompts.h"
 #include "mDialogs/sam_dialogs.h"
 #include "render/dxdraw.h"
 #include "render/dxtimer.h"

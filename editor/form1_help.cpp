@@ -5,7 +5,7 @@
 #include "editor/about.h"
 #include "editor/form1.h"
 #include "editor/help_system.h"
-#include "editor/shell.h"
+#include "seams/shell.h"
 
 namespace zolt {
 

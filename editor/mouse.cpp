@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "editor/form1.h"
-#include "editor/prompts.h"
+#include "seams/prompts.h"
 #include "sim/run_control.h"
 
 namespace zolt {

@@ -4,7 +4,7 @@
 
 #include "editor/client_view.h"
 #include "editor/form1.h"
-#include "editor/shell.h"
+#include "seams/shell.h"
 #include "editor/styleline/style_line.h"
 #include "render/scene.h"
 

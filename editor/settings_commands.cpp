@@ -1,7 +1,7 @@
 // Settings menu. These change settings and check marks only; they never
 // redraw, and they stay available during a run.
 #include "editor/form1.h"
-#include "editor/shell.h"
+#include "seams/shell.h"
 
 namespace zolt {
 

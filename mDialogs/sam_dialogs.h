@@ -6,7 +6,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "editor/prompts.h"
+#include "seams/prompts.h"
 
 namespace zolt {
 

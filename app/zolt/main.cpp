@@ -1,12 +1,12 @@
 #include <QApplication>
 
 #include "editor/about.h"
-#include "editor/fonts.h"
+#include "seams/fonts.h"
 #include "editor/form1.h"
 #include "editor/help/help_window.h"
 #include "editor/help/qt_help_system.h"
-#include "editor/prompts.h"
-#include "editor/shell.h"
+#include "seams/prompts.h"
+#include "seams/shell.h"
 #include "resources/bitmap_resources.h"
 
 int main(int argc, char** argv)

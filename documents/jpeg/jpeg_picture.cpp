@@ -55,13 +55,12 @@ void on_progress(j_common_ptr cinfo)
     }
 }
 
-template <typename Body>
-bool with_decompressor(const std::uint8_t* data, std::size_t size, std::string& error, Body body)
+// Runs body on a decompressor reading through set_source. Everything body
+// keeps across libjpeg calls must be trivially destructible or live outside,
+// since an error jumps back here.
+template <typename SetSource, typename Body>
+bool with_decompressor_from(std::string& error, SetSource set_source, Body body)
 {
-    if (data == nullptr || size < 4) {
-        error = "not a JPEG file";
-        return false;
-    }
     jpeg_decompress_struct cinfo{};
     ErrorManager err{};
     cinfo.err = jpeg_std_error(&err.pub);
@@ -76,10 +75,88 @@ bool with_decompressor(const std::uint8_t* data, std::size_t size, std::string& 
     }
     jpeg_create_decompress(&cinfo);
     cinfo.progress = &progress;
-    jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
+    set_source(cinfo);
     const bool ok = body(cinfo, error);
     jpeg_destroy_decompress(&cinfo);
     return ok;
+}
+
+// A file source with a large buffer: libjpeg-turbo decodes a block with its
+// fast Huffman path only while a whole MCU's worth of bytes is buffered, and
+// the stdio source's 4 KB buffer leaves most blocks on the slow path.
+struct FileSource {
+    jpeg_source_mgr pub;
+    std::FILE* file;
+    JOCTET* buffer;
+    bool started;
+};
+
+constexpr std::size_t file_source_buffer = 256 * 1024;
+const JOCTET fake_eoi[2] = {0xFF, JPEG_EOI};
+
+void file_source_init(j_decompress_ptr) {}
+void file_source_term(j_decompress_ptr) {}
+
+boolean file_source_fill(j_decompress_ptr cinfo)
+{
+    auto* src = reinterpret_cast<FileSource*>(cinfo->src);
+    const std::size_t n = std::fread(src->buffer, 1, file_source_buffer, src->file);
+    if (n == 0) {
+        if (!src->started)
+            ERREXIT(cinfo, JERR_INPUT_EMPTY);
+        // A truncated file: the warning makes it damaged (see on_message).
+        WARNMS(cinfo, JWRN_JPEG_EOF);
+        src->pub.next_input_byte = fake_eoi;
+        src->pub.bytes_in_buffer = 2;
+        return TRUE;
+    }
+    src->started = true;
+    src->pub.next_input_byte = src->buffer;
+    src->pub.bytes_in_buffer = n;
+    return TRUE;
+}
+
+void file_source_skip(j_decompress_ptr cinfo, long count)
+{
+    if (count <= 0)
+        return;
+    auto* src = reinterpret_cast<FileSource*>(cinfo->src);
+    while (count > static_cast<long>(src->pub.bytes_in_buffer)) {
+        count -= static_cast<long>(src->pub.bytes_in_buffer);
+        file_source_fill(cinfo);
+    }
+    src->pub.next_input_byte += count;
+    src->pub.bytes_in_buffer -= static_cast<std::size_t>(count);
+}
+
+void file_source(j_decompress_ptr cinfo, std::FILE* file)
+{
+    auto* src = static_cast<FileSource*>(
+        (*cinfo->mem->alloc_small)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_PERMANENT, sizeof(FileSource)));
+    src->buffer = static_cast<JOCTET*>(
+        (*cinfo->mem->alloc_large)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_PERMANENT, file_source_buffer));
+    src->file = file;
+    src->started = false;
+    src->pub.init_source = file_source_init;
+    src->pub.fill_input_buffer = file_source_fill;
+    src->pub.skip_input_data = file_source_skip;
+    src->pub.resync_to_restart = jpeg_resync_to_restart;
+    src->pub.term_source = file_source_term;
+    src->pub.bytes_in_buffer = 0;
+    src->pub.next_input_byte = nullptr;
+    cinfo->src = &src->pub;
+}
+
+template <typename Body>
+bool with_decompressor(const std::uint8_t* data, std::size_t size, std::string& error, Body body)
+{
+    if (data == nullptr || size < 4) {
+        error = "not a JPEG file";
+        return false;
+    }
+    return with_decompressor_from(
+        error, [&](jpeg_decompress_struct& cinfo) { jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size)); },
+        body);
 }
 
 bool check_size(const jpeg_decompress_struct& cinfo, std::uint64_t max_pixels, std::string& error)
@@ -227,6 +304,64 @@ bool read_file_bytes(const std::string& path, std::vector<std::uint8_t>& out, st
     }
     out = std::move(bytes);
     return true;
+}
+
+bool stream_jpeg_file(const std::string& path, JpegRowSink& sink, std::string& error, const JpegStreamOptions& options)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        error = "cannot open " + path;
+        return false;
+    }
+    const bool ok = with_decompressor_from(
+        error, [&](jpeg_decompress_struct& cinfo) { file_source(&cinfo, file); },
+        [&](jpeg_decompress_struct& cinfo, std::string& e) {
+            cinfo.mem->max_memory_to_use = options.max_memory;
+            jpeg_read_header(&cinfo, TRUE);
+            if (!check_size(cinfo, options.max_pixels, e))
+                return false;
+            int cover_w = 0;
+            int cover_h = 0;
+            if (!sink.begin(static_cast<int>(cinfo.image_width), static_cast<int>(cinfo.image_height), cover_w,
+                            cover_h, e))
+                return false;
+            cinfo.out_color_space = JCS_RGB;
+            if (options.fast) {
+                cinfo.dct_method = JDCT_IFAST;
+                cinfo.do_fancy_upsampling = FALSE;
+            }
+            cinfo.scale_denom = 8;
+            cinfo.scale_num = 8;
+            if (cover_w > 0 && cover_h > 0) {
+                for (unsigned n = 1; n <= 8; ++n) {
+                    cinfo.scale_num = n;
+                    jpeg_calc_output_dimensions(&cinfo);
+                    if (cinfo.output_width >= JDIMENSION(cover_w) && cinfo.output_height >= JDIMENSION(cover_h))
+                        break;
+                }
+            }
+            jpeg_start_decompress(&cinfo);
+            if (!sink.start(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height), e))
+                return false;
+            // The row buffer lives in libjpeg's pool, so an error jump frees it.
+            JSAMPARRAY row = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
+                                                       cinfo.output_width * 3, 1);
+            while (cinfo.output_scanline < cinfo.output_height) {
+                if (options.stop != nullptr && options.stop->load(std::memory_order_relaxed)) {
+                    e = "stopped";
+                    return false;
+                }
+                JSAMPROW target = sink.row_buffer();
+                if (target == nullptr)
+                    target = row[0];
+                jpeg_read_scanlines(&cinfo, &target, 1);
+                sink.row(target);
+            }
+            jpeg_finish_decompress(&cinfo);
+            return true;
+        });
+    std::fclose(file);
+    return ok;
 }
 
 }  // namespace zolt

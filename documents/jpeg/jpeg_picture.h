@@ -2,6 +2,7 @@
 // A JPEG picture that keeps its compressed bytes exactly as read, so a saved
 // skeleton file carries the picture without re-encoding.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -58,5 +59,41 @@ private:
 // Reads a whole file, refusing ones above `limit` bytes.
 bool read_file_bytes(const std::string& path, std::vector<std::uint8_t>& out, std::string& error,
                      std::size_t limit = 512u * 1024u * 1024u);
+
+// Decoding a JPEG file row by row, for callers that reduce the picture as it
+// arrives and so never hold it whole.
+class JpegRowSink {
+public:
+    virtual ~JpegRowSink() = default;
+    // The header is read: the picture is width x height. Set cover_w and
+    // cover_h to let the decoder shrink by DCT scaling (n/8, n = 1..8) to the
+    // smallest output that is still at least that large; leave them 0 for
+    // full size. Return false (with a reason) to refuse the picture.
+    virtual bool begin(int width, int height, int& cover_w, int& cover_h, std::string& error) = 0;
+    // The output size is fixed; rows 0 .. out_h-1 follow, out_w R, G, B
+    // bytes each. Return false to refuse.
+    virtual bool start(int out_w, int out_h, std::string& error) = 0;
+    virtual void row(const std::uint8_t* rgb) = 0;
+    // Where the next row may be decoded to spare a copy (out_w * 3 bytes),
+    // or null for the decoder's own buffer.
+    virtual std::uint8_t* row_buffer() { return nullptr; }
+};
+
+struct JpegStreamOptions {
+    // Faster inverse DCT and plain chroma upsampling: for pictures that are
+    // only stretched afterwards, where exact pixels do not matter.
+    bool fast = false;
+    // Polled between scanlines; when set the decode ends with error "stopped".
+    const std::atomic<bool>* stop = nullptr;
+    std::uint64_t max_pixels = max_picture_pixels;
+    // Bound on libjpeg's whole-picture buffers (progressive files keep every
+    // coefficient); a file that needs more is refused.
+    long max_memory = 128L * 1024 * 1024;
+};
+
+// Same failure rules as decode_jpeg; the file is read through a stream, never
+// loaded whole.
+bool stream_jpeg_file(const std::string& path, JpegRowSink& sink, std::string& error,
+                      const JpegStreamOptions& options = {});
 
 }  // namespace zolt

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "editor/help_system.h"
-#include "editor/prompts.h"
-#include "editor/shell.h"
+#include "seams/prompts.h"
+#include "seams/shell.h"
 
 namespace zolt::testing_support {
 

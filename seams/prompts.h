@@ -1,5 +1,5 @@
 #pragma once
-// Every modal interaction of the window goes through here, so tests can
+// Every modal interaction of the window and the dialogs goes through here, so tests can
 // script the answers and nothing ever blocks on a real dialog.
 
 #include <QPoint>

@@ -1,4 +1,4 @@
-#include "editor/prompts.h"
+#include "seams/prompts.h"
 
 #include <QApplication>
 #include <QColorDialog>
