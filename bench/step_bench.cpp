@@ -1,15 +1,37 @@
-// The step against the plain reference loops: speed, ratio, and a bit-for-bit
-// comparison after 1000 steps from the warmed-up scenes.
+// The step against the plain reference loops: speed of both in the same run,
+// their ratio, a bit-for-bit comparison after 1000 steps from the warmed-up
+// scenes, and the heap allocations the step makes once warm (counted by the
+// replaced global operator new below).
 #include "scenes.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
+#include <new>
 #include <string>
 #include <vector>
+
+namespace {
+// Every allocation of the program passes here; single-threaded counting.
+std::size_t allocations = 0;
+}  // namespace
+
+void* operator new(std::size_t n)
+{
+    ++allocations;
+    if (void* p = std::malloc(n == 0 ? 1 : n))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) { return operator new(n); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -50,17 +72,34 @@ bool same_bits(const void* a, const void* b, std::size_t n)
     return std::memcmp(a, b, n) == 0;
 }
 
-// Joints, bone lengths and the contact memory after 1000 more steps.
-bool identical_after(const SceneSpec& spec, int steps)
+struct Check {
+    bool identical = true;
+    double allocations_per_step = 0;  // after the step's first few on this scene
+    int allocating_steps = 0;
+};
+
+constexpr int steps_to_warm = 10;
+
+// Joints, bone lengths and the contact memory after `steps` more steps, and
+// what the step allocated on the way.
+Check check_after(const SceneSpec& spec, int steps)
 {
     const Model start = warmed(spec);
     Model fast = start;
     Model plain = start;
+    Check check;
+    std::size_t counted = 0;
     for (int n = 1; n <= steps; ++n) {
         const StepInput in = input_for(spec, spec.warmup_steps + n);
+        const std::size_t before = allocations;
         step(fast, in);
+        if (n > steps_to_warm) {
+            counted += allocations - before;
+            check.allocating_steps += allocations != before;
+        }
         plain_step(plain, in);
     }
+    check.allocations_per_step = static_cast<double>(counted) / (steps - steps_to_warm);
     bool same = fast.joint_count == plain.joint_count;
     for (int j = 1; j <= fast.joint_count; ++j)
         same = same && same_bits(&fast.joints[j], &plain.joints[j], sizeof(TJoint));
@@ -73,7 +112,8 @@ bool identical_after(const SceneSpec& spec, int steps)
             for (int k = 1; k <= 2; ++k)
                 same = same && cf.side_memo(i, m, k) == cp.side_memo(i, m, k) &&
                        (cf.side_memo(i, m, k) == 2 || cf.side_time(i, m, k) == cp.side_time(i, m, k));
-    return same;
+    check.identical = same;
+    return check;
 }
 
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -109,14 +149,16 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\n%-32s %14s %14s %8s %s\n", "scene", "steps/s", "plain steps/s", "ratio", "identical after 1000 steps");
+    std::printf("\n%-32s %10s %10s %7s %10s %12s %s\n", "scene", "steps/s", "plain", "ratio", "identical",
+                "allocs/step", "steps allocating (of 990)");
     for (const SceneSpec& spec : scenes) {
         const double fast = reporter.time(std::string("step/") + spec.name);
         const double plain = reporter.time(std::string("plain_reference/") + spec.name);
         if (fast <= 0 || plain <= 0)
             continue;
-        std::printf("%-32s %14.0f %14.0f %8.2f %s\n", spec.name, 1e6 / fast, 1e6 / plain, plain / fast,
-                    identical_after(spec, 1000) ? "yes" : "NO");
+        const Check check = check_after(spec, 1000);
+        std::printf("%-32s %10.0f %10.0f %7.2f %10s %12.3f %d\n", spec.name, 1e6 / fast, 1e6 / plain, plain / fast,
+                    check.identical ? "yes" : "NO", check.allocations_per_step, check.allocating_steps);
     }
     benchmark::Shutdown();
     return 0;

@@ -6,7 +6,6 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 namespace zolt {
 
@@ -54,22 +53,39 @@ struct ContactMemory {
     std::array<std::int8_t, n * n * 3> memo{};
     std::array<std::int32_t, n * n * 3> time{};
 
-    // Bookkeeping of the fast step: while `rows_listed`, listed[i] holds every
-    // bone m whose entries in row i may differ from 2 (i a contact bone, m not
-    // sharing a joint with it); while `sharers_clean`, every entry between
-    // two bones sharing a joint is 2. Writing through the mutable
-    // side_memo() clears both, so hand-made entries are always safe.
-    std::array<std::vector<std::uint16_t>, n> listed{};
+    // Bookkeeping of the fast step: while `rows_listed`, row i of `listed`
+    // (its first listed_count[i] slots) holds every bone m whose entries in
+    // row i may differ from 2 (i a contact bone, m not sharing a joint with
+    // it); while `sharers_clean`, every entry between two bones sharing a
+    // joint is 2. A write through side_memo() clears both, so hand-made
+    // entries are always safe; a read leaves them.
+    std::array<std::uint16_t, n * n> listed{};
+    std::array<std::uint16_t, n> listed_count{};
     bool rows_listed = false;
     bool sharers_clean = false;
 
+    // What side_memo() gives on a non-const memory: reads as the entry,
+    // and a write through it tells the fast step to trust nothing it noted.
+    class Entry {
+    public:
+        Entry(ContactMemory& memory, std::size_t at) : memory_(memory), at_(at) {}
+        operator std::int8_t() const { return memory_.memo[at_]; }
+        Entry& operator=(std::int8_t value)
+        {
+            memory_.rows_listed = false;
+            memory_.sharers_clean = false;
+            memory_.memo[at_] = value;
+            return *this;
+        }
+        Entry& operator=(const Entry& other) { return *this = static_cast<std::int8_t>(other); }
+
+    private:
+        ContactMemory& memory_;
+        std::size_t at_;
+    };
+
     static std::size_t at(int i, int m, int k) { return (static_cast<std::size_t>(i) * n + m) * 3 + k; }
-    std::int8_t& side_memo(int i, int m, int k)
-    {
-        rows_listed = false;
-        sharers_clean = false;
-        return memo[at(i, m, k)];
-    }
+    Entry side_memo(int i, int m, int k) { return Entry(*this, at(i, m, k)); }
     // For the passes in sim/, which keep the flags true themselves.
     std::int8_t& memo_entry(int i, int m, int k) { return memo[at(i, m, k)]; }
     std::int32_t& side_time(int i, int m, int k) { return time[at(i, m, k)]; }
@@ -78,8 +94,7 @@ struct ContactMemory {
     void forget_all()
     {
         memo.fill(2);
-        for (auto& row : listed)
-            row.clear();
+        listed_count.fill(0);
         rows_listed = true;
         sharers_clean = true;
     }

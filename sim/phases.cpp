@@ -1,3 +1,4 @@
+#include "sim/kousa2.h"
 #include "sim/step.h"
 #include "sim/vec.h"
 
@@ -119,13 +120,6 @@ void kousa2(Model& md, int i, int m, int k, std::int32_t tick)
     TJoint& b = md.joints[bi.joint[2]];
     TJoint& p = md.joints[md.bones[m].joint[k]];
     ContactMemory& cm = *md.contact_memory;
-
-    TVec u;
-    TVec n;
-    vset(u, b.x - a.x, b.y - a.y);
-    vset(n, -u.y, u.x);
-    const float s = static_cast<float>((D(a.x) - D(p.x)) * n.ux + (D(a.y) - D(p.y)) * n.uy);
-    const std::int8_t side = sgn(s);
     // This pass keeps no lists; an entry between bones sharing a joint is
     // written only when called for such a pair by hand.
     cm.rows_listed = false;
@@ -133,34 +127,8 @@ void kousa2(Model& md, int i, int m, int k, std::int32_t tick)
     if (bm.joint[1] == bi.joint[1] || bm.joint[1] == bi.joint[2] || bm.joint[2] == bi.joint[1] ||
         bm.joint[2] == bi.joint[2])
         cm.sharers_clean = false;
-    std::int8_t& memo = cm.memo_entry(i, m, k);
-    if (memo > 1 || memo < -1) {
-        memo = side;
-        cm.side_time(i, m, k) = tick;
-    }
-    if (side == memo)
-        return;
-
-    float f = 0;
-    if (md.settings.friction) {
-        const float wa = static_cast<float>(D(a.vx) * u.ux + D(a.vy) * u.uy);
-        const float wp = static_cast<float>(D(p.vx) * u.ux + D(p.vy) * u.uy);
-        const float dv = wa - wp;
-        f = static_cast<float>(std::fabs(D(s)) * D(dv) * 0.03);
-        if (std::fabs(f) > std::fabs(dv) || std::fabs(D(s)) > 0.8 * std::fabs(D(dv)))
-            f = static_cast<float>(sgn(f)) * std::fabs(dv);
-    }
-    const float nx = n.ux * s;
-    const float ny = n.uy * s;
-    const float ux = u.ux * f;
-    const float uy = u.uy * f;
-    const float t = dst(a.x - p.x, a.y - p.y) / bi.len;
-    p.x = static_cast<float>(D(p.x) + (D(nx) + D(ux)));
-    p.y = static_cast<float>(D(p.y) + (D(ny) + D(uy)));
-    a.x = static_cast<float>(D(a.x) - ((1.0 - D(t)) * D(nx) + D(ux)));
-    a.y = static_cast<float>(D(a.y) - ((1.0 - D(t)) * D(ny) + D(uy)));
-    b.x = static_cast<float>(D(b.x) - (D(t) * D(nx) + D(ux)));
-    b.y = static_cast<float>(D(b.y) - (D(t) * D(ny) + D(uy)));
+    kousa2_respond(cm.memo_entry(i, m, k), cm.side_time(i, m, k), a, b, p, direction_of(a, b), bi.len,
+                   md.settings.friction, tick);
 }
 
 void contact_pass(Model& md, std::int32_t tick)

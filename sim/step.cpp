@@ -1,19 +1,61 @@
-// The step with pruned loops. Every shortcut only skips work that provably
-// changes nothing, so the results equal plain_step bit for bit:
-// - contacts and end repulsion look only at joints that a uniform grid puts
-//   near enough (a float distance is never below either coordinate difference);
-// - the grid follows every joint a contact or a push moves, and a joint only
-//   moves when it was near, so the sets gathered up front stay complete;
-// - the consistency rules need a product of +-1 entries, so only pairs whose
-//   noted entries can form one are tested, and as a pair's rules touch only
-//   its own entries, each bone's first matching pair is found in any order;
-// - end repulsion starts from the close pairs of one sweep and looks again
-//   only around joints it moved;
-// - length constraints run in waves of bones sharing no joint, which keeps
-//   every joint's sequence of corrections; two bones of a wave go through
-//   the same SSE2 instructions, lane by lane the scalar operations;
-// - the constraint order and the ends of each joint are kept from step to
-//   step while the bones' joints (and contact flags) stay the same.
+// The step with pruned loops. It must give the floats of plain_step
+// (phases.cpp) bit for bit, so the mathematics is the plain step's, and every
+// shortcut below only skips work that provably changes nothing.
+//
+// The step (all values float; one formula evaluated in double, rounded once
+// where stored; dst(a, b) = float(sqrt(a*a + b*b))):
+//   1. lengths, 5 passes, bones in order, A, B the joints of bone b:
+//        d = A - B, len = dst(d), diff = len - len0, len 0 -> 1,
+//        A -= d / len * diff * 0.5 unless fixed, B += the same unless fixed
+//   2. torques (apply_torques), 3. walls, pins and Verlet integration
+//      (move_joints): both are one loop over few items and run as written.
+//   4. contacts, for every contact bone i in order, M its midpoint:
+//        len_i = dst(A - B), r = len_i * 0.5; for every bone m not i and
+//        sharing no joint with i, ends k = 1, 2 measured first:
+//        r > dst(M - P_mk) ? kousa2(i, m, k) (sim/kousa2.h) : memo[i][m][k] = 2
+//   5. consistency, for i < m both contact bones, with a1 a2 = memo[i][m][1,2],
+//      b1 b2 = memo[m][i][1,2] and their times, the first rule that holds
+//      flips the later-recorded entry (on equal times the second), and the
+//      pass goes on with the next i:
+//        a1 a2 = -1 | b1 b2 = -1 | a2 b1 = 1 | a1 b2 = 1 | a1 b1 = -1 | a2 b2 = -1
+//   6. repulsion when on, joints i < m in order: d = dst(P_i - P_m);
+//        0 < d < 5: P_i += (P_i - P_m) / d^2 * 10, P_m -= the same
+//
+// Why each shortcut is exact:
+// - Lengths: bones sharing no joint touch disjoint joints, so they commute.
+//   Passes run in waves (a bone goes one wave after the last one that touched
+//   either of its joints), which keeps every joint's sequence of corrections;
+//   two bones of a wave share the SSE2 instructions, lane by lane the scalar
+//   operations (IEEE division, root and rounding are exact per lane).
+// - Distances: dst(dx, dy) >= |dx| and >= |dy| (the squares are exact in
+//   double, the sum and both roundings never fall below |dx|), so a test
+//   d < R needs |dx| < R and |dy| < R: a grid box of half-side R holds every
+//   candidate. Within a thin band around R (tuning::circle_band) the root is
+//   taken; outside it the squared length decides (Circle).
+// - Contacts: a joint moves only in a kousa2 answer, and only the contact
+//   bone's joints and an end inside its circle move; so the ends inside a
+//   circle, gathered before the bone's turn, are all that can be inside at
+//   it; after a push the gathered ends are measured again. The grid follows
+//   every joint moved. Entries of ends outside become 2: the row's list
+//   names every bone whose entries may differ from 2 (kept true while only
+//   the passes write the memory; a write through side_memo() drops it and
+//   the row is swept).
+// - Consistency: a rule needs a product of +-1 entries; flips only change a
+//   sign, so the candidates are fixed before the pass. A pair's rules read
+//   and flip only its own four entries, so the plain order matters only as
+//   "the lowest m whose rule holds" per i, which is found in any order.
+// - Repulsion: pairs with |dx| < 5 and |dy| < 5 are listed on a fresh grid;
+//   a pair of joints that both stay put keeps its answer; after a push, the
+//   partners of the moved joints are found again (see push_listed_pairs).
+//   Where joints crowd, the plain loop runs four pairs at a time through a
+//   float test every push passes (repel_ends_dense).
+// - Between steps the constraint order and the ends of each joint are kept
+//   while the bones' joints, contact flags and joint count stay the same.
+//
+// Tuning constants are in sim/tuning.h; none of them changes a result.
+#include "sim/grid.h"
+#include "sim/kousa2.h"
+#include "sim/tuning.h"
 #include "sim/step.h"
 #include "sim/vec.h"
 
@@ -29,249 +71,7 @@ namespace zolt {
 
 namespace {
 
-constexpr double contact_cell = 32.0;  // for circles up to a few tens of pixels
-constexpr double repel_cell = 16.0;    // at least the repulsion reach of 5
-constexpr double grid_margin = 256.0;
-constexpr int max_cells_per_axis = 1024;
-constexpr int small_model_bones = 48;
-
-// Joints bucketed by cell in flat arrays rebuilt once a step, so a query
-// reads coordinates in order. A joint that later moves to another cell has
-// its flat entry made NaN (which no distance test accepts) and joins a short
-// linked list of its new cell.
-struct Grid {
-    double x0 = 0, y0 = 0;
-    double cell_size = 16.0, inv_cell = 1.0 / 16.0;
-    int nx = 1, ny = 1;
-    const TJoint* joints = nullptr;
-    std::vector<int> start;      // per cell: first flat entry; one extra at the end
-    std::vector<float> ex, ey;   // flat entries
-    std::vector<int> ej;
-    std::vector<int> pos;        // per joint: its flat entry, -1 once moved out
-    std::vector<int> cell;       // per joint: current cell, -1 = not finite
-    std::vector<int> extra;      // per cell: first joint moved in, 0 = none
-    std::vector<int> row_extra;  // per row: joints moved in
-    std::vector<int> next, prev; // per joint, for the moved-in lists
-
-    void build(const TJoint* js, int joint_count, int W, int H, double size)
-    {
-        cell_size = size;
-        inv_cell = 1.0 / size;
-        joints = js;
-        // Cover the joints, within a margin around the window.
-        double lx = W + grid_margin, hx = -grid_margin, ly = H + grid_margin, hy = -grid_margin;
-        for (int j = 1; j <= joint_count; ++j) {
-            const TJoint& p = js[j];
-            if (!std::isfinite(p.x) || !std::isfinite(p.y))
-                continue;
-            lx = std::min(lx, D(p.x));
-            hx = std::max(hx, D(p.x));
-            ly = std::min(ly, D(p.y));
-            hy = std::max(hy, D(p.y));
-        }
-        lx = std::max(lx, -grid_margin);
-        ly = std::max(ly, -grid_margin);
-        hx = std::min(hx, std::max(W, 0) + grid_margin);
-        hy = std::min(hy, std::max(H, 0) + grid_margin);
-        x0 = std::floor(lx);
-        y0 = std::floor(ly);
-        nx = hx >= x0 ? std::clamp(static_cast<int>((hx - x0) / cell_size) + 1, 1, max_cells_per_axis) : 1;
-        ny = hy >= y0 ? std::clamp(static_cast<int>((hy - y0) / cell_size) + 1, 1, max_cells_per_axis) : 1;
-        const std::size_t cells = static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny);
-        const std::size_t n = static_cast<std::size_t>(joint_count) + 1;
-        start.assign(cells + 1, 0);
-        extra.assign(cells, 0);
-        row_extra.assign(static_cast<std::size_t>(ny), 0);
-        pos.resize(n);
-        cell.resize(n);
-        next.resize(n);
-        prev.resize(n);
-        // Counts into start[c], summed to cell ends, then filled downwards so
-        // each start[c] ends at its cell's first entry, joints rising within.
-        for (int j = 1; j <= joint_count; ++j) {
-            const int c = cell_of(js[j]);
-            cell[static_cast<std::size_t>(j)] = c;
-            if (c >= 0)
-                ++start[static_cast<std::size_t>(c)];
-        }
-        // Running sums, four cells per step (most cells are empty, and a
-        // one-by-one sum is a chain of dependent additions).
-        {
-            int* const sums = start.data();
-            __m128i carry = _mm_setzero_si128();
-            std::size_t c = 0;
-            for (; c + 4 <= cells; c += 4) {
-                __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + c));
-                v = _mm_add_epi32(v, _mm_slli_si128(v, 4));
-                v = _mm_add_epi32(v, _mm_slli_si128(v, 8));
-                v = _mm_add_epi32(v, carry);
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + c), v);
-                carry = _mm_shuffle_epi32(v, 0xFF);
-            }
-            for (int run = _mm_cvtsi128_si32(carry); c < cells; ++c)
-                run = sums[c] += run;
-        }
-        const std::size_t used = static_cast<std::size_t>(start[cells - 1]);
-        start[cells] = static_cast<int>(used);
-        ex.resize(used);
-        ey.resize(used);
-        ej.resize(used);
-        for (int j = joint_count; j >= 1; --j) {
-            const int c = cell[static_cast<std::size_t>(j)];
-            if (c < 0) {
-                pos[static_cast<std::size_t>(j)] = -1;
-                continue;
-            }
-            const int e = --start[static_cast<std::size_t>(c)];
-            ex[static_cast<std::size_t>(e)] = js[j].x;
-            ey[static_cast<std::size_t>(e)] = js[j].y;
-            ej[static_cast<std::size_t>(e)] = j;
-            pos[static_cast<std::size_t>(j)] = e;
-        }
-    }
-
-    // Truncation after clamping to >= 0 is floor. Both never fall as their
-    // argument rises, which is all a box query needs.
-    int column(double x) const { return static_cast<int>(std::clamp((x - x0) * inv_cell, 0.0, nx - 1.0)); }
-    int row(double y) const { return static_cast<int>(std::clamp((y - y0) * inv_cell, 0.0, ny - 1.0)); }
-
-    int cell_of(const TJoint& j) const
-    {
-        if (!std::isfinite(j.x) || !std::isfinite(j.y))
-            return -1;
-        return row(j.y) * nx + column(j.x);
-    }
-
-    void link(int j, int c)
-    {
-        ++row_extra[static_cast<std::size_t>(c / nx)];
-        const int h = extra[static_cast<std::size_t>(c)];
-        next[static_cast<std::size_t>(j)] = h;
-        prev[static_cast<std::size_t>(j)] = 0;
-        if (h != 0)
-            prev[static_cast<std::size_t>(h)] = j;
-        extra[static_cast<std::size_t>(c)] = j;
-    }
-
-    void unlink(int j, int c)
-    {
-        --row_extra[static_cast<std::size_t>(c / nx)];
-        const int p = prev[static_cast<std::size_t>(j)];
-        const int n = next[static_cast<std::size_t>(j)];
-        if (p != 0)
-            next[static_cast<std::size_t>(p)] = n;
-        else
-            extra[static_cast<std::size_t>(c)] = n;
-        if (n != 0)
-            prev[static_cast<std::size_t>(n)] = p;
-    }
-
-    // Keeps the grid true after joint j changed position.
-    void moved(int j)
-    {
-        const TJoint& joint = joints[j];
-        const int c = cell_of(joint);
-        const std::size_t sj = static_cast<std::size_t>(j);
-        const int old = cell[sj];
-        const int e = pos[sj];
-        if (e >= 0) {
-            if (c == old) {
-                ex[static_cast<std::size_t>(e)] = joint.x;
-                ey[static_cast<std::size_t>(e)] = joint.y;
-                return;
-            }
-            ex[static_cast<std::size_t>(e)] = std::numeric_limits<float>::quiet_NaN();
-            ey[static_cast<std::size_t>(e)] = std::numeric_limits<float>::quiet_NaN();
-            pos[sj] = -1;
-        } else if (c == old) {
-            return;
-        } else if (old >= 0) {
-            unlink(j, old);
-        }
-        cell[sj] = c;
-        if (c >= 0)
-            link(j, c);
-    }
-
-    // Writes to out the joint of every entry in the cells covering
-    // [xa, xb] x [ya, yb] whose squared distance q from (cx, cy), taken as
-    // Circle does, is below bound, and q to qs; returns the count. Branch-free
-    // over the flat entries (stale NaN entries never pass); out and qs need
-    // room for every entry and every joint.
-    std::size_t gather(double xa, double xb, double ya, double yb, float cx, float cy, double bound, int* out,
-                       double* qs) const
-    {
-        const int c0 = column(xa);
-        const int c1 = column(xb);
-        const int r0 = row(ya);
-        const int r1 = row(yb);
-        const float* xs = ex.data();
-        const float* ys = ey.data();
-        const int* ids = ej.data();
-        std::size_t n = 0;
-        for (int r = r0; r <= r1; ++r) {
-            const std::ptrdiff_t base = static_cast<std::ptrdiff_t>(r) * nx;
-            for (int e = start[static_cast<std::size_t>(base + c0)], stop = start[static_cast<std::size_t>(base + c1 + 1)]; e < stop; ++e) {
-                const float dx = cx - xs[e];
-                const float dy = cy - ys[e];
-                const double q = D(dx) * D(dx) + D(dy) * D(dy);
-                out[n] = ids[e];
-                qs[n] = q;
-                n += q < bound;
-            }
-            if (row_extra[static_cast<std::size_t>(r)] == 0)
-                continue;
-            for (int c = c0; c <= c1; ++c) {
-                for (int j = extra[static_cast<std::size_t>(base + c)]; j != 0; j = next[static_cast<std::size_t>(j)]) {
-                    const float dx = cx - joints[j].x;
-                    const float dy = cy - joints[j].y;
-                    const double q = D(dx) * D(dx) + D(dy) * D(dy);
-                    out[n] = j;
-                    qs[n] = q;
-                    n += q < bound;
-                }
-            }
-        }
-        return n;
-    }
-
-    // Calls f(j, x, y) with the current position of every joint in the
-    // cells covering [xa, xb] x [ya, yb] (and with NaN for stale entries).
-    // Cell numbers rise with the coordinate, so every joint inside the box
-    // is visited.
-    template <typename F>
-    void visit(double xa, double xb, double ya, double yb, F&& f) const
-    {
-        const int c0 = column(xa);
-        const int c1 = column(xb);
-        const int r0 = row(ya);
-        const int r1 = row(yb);
-        const int* first = start.data();
-        const int* extras = extra.data();
-        const int* links = next.data();
-        const float* xs = ex.data();
-        const float* ys = ey.data();
-        const int* ids = ej.data();
-        const int width = nx;
-        for (int r = r0; r <= r1; ++r) {
-            const std::ptrdiff_t base = static_cast<std::ptrdiff_t>(r) * width;
-            for (int e = first[base + c0], stop = first[base + c1 + 1]; e < stop; ++e)
-                f(ids[e], xs[e], ys[e]);
-            if (row_extra[static_cast<std::size_t>(r)] == 0)
-                continue;
-            for (int c = c0; c <= c1; ++c) {
-                for (int j = extras[base + c]; j != 0; j = links[j])
-                    f(j, joints[j].x, joints[j].y);
-            }
-        }
-    }
-};
-
-// A little more than the rounding of a box edge computed in double.
-double slack(double centre, double half)
-{
-    return 1e-3 + 1e-9 * (std::fabs(centre) + half);
-}
+using namespace tuning;
 
 // radius > dst(mx - p.x, my - p.y), deciding most cases on the squared
 // length that dst takes the root of. The bounds sit 2^-20 (relative) either
@@ -283,8 +83,8 @@ struct Circle {
 
     Circle(float x, float y, double r) : mx(x), my(y), radius(r)
     {
-        inner2 = r * (1.0 - 0x1p-20) * (r * (1.0 - 0x1p-20));
-        outer2 = r * (1.0 + 0x1p-20) * (r * (1.0 + 0x1p-20));
+        inner2 = r * (1.0 - circle_band) * (r * (1.0 - circle_band));
+        outer2 = r * (1.0 + circle_band) * (r * (1.0 + circle_band));
     }
 
     bool inside(const TJoint& p) const { return inside(p.x, p.y); }
@@ -344,12 +144,48 @@ struct Scratch {
     std::vector<JointEnds> joint_ends;        // per joint: its first two ends
     std::vector<int> found;                   // Grid::gather output
     std::vector<double> found_q;
-    std::vector<int> candidates;              // contact pairs lo * 1024 + hi a consistency rule may match
+    std::vector<int> candidates;              // contact pairs pair_key(lo, hi) a consistency rule may match
     std::vector<int> first_match;             // per bone i: lowest candidate m whose rule holds
     std::vector<int> matched;                 // bones i with one
     std::vector<int> pairs;
     std::vector<int> near;
     std::vector<int> bucket, sorted;          // sort_keys
+    std::vector<float> px, py;                // repel_ends_dense: joint positions, padded
+
+    // Every list at the most the tables can ask of it, so that no step after
+    // the first allocates. Only the note heap of the repulsion has no bound
+    // short of the pairs times the joints; it keeps the largest size it
+    // reached.
+    Scratch()
+    {
+        constexpr std::size_t bones = bone_slots + 2;
+        constexpr std::size_t joints = joint_slots + 2;
+        constexpr std::size_t cells = static_cast<std::size_t>(max_cells_per_axis) * max_cells_per_axis;
+        grid.reserve(joints, cells);
+        for (auto* v : {&end_start, &order, &wave, &joint_wave, &wave_start, &wave_end, &bucket})
+            v->reserve(std::max<std::size_t>(joints, 1025));
+        for (auto* v : {&bone_ja, &bone_jb, &stamp, &first_match, &matched})
+            v->reserve(bones);
+        bone_contact.reserve(bones);
+        indexed_for.reserve(bones);
+        ordered_for.reserve(bones);
+        ends.reserve(2 * bones);
+        joint_ends.reserve(joints);
+        for (auto* v : {&ends_near, &pushed_ends})
+            v->reserve(2 * bones);
+        kept.reserve(4 * bones + 8);
+        found.reserve(2 * joints);
+        found_q.reserve(2 * joints);
+        near.reserve(4 * joints);
+        // Two lists per pair of bones at most: the contact pass notes a pair
+        // once per row, the sharers once more.
+        candidates.reserve(2 * bones * bones + 4 * bones);
+        pairs.reserve(joints * joints / 2);
+        sorted.reserve(joints * joints / 2);
+        noted.reserve(note_room);
+        px.reserve(joints + 8);
+        py.reserve(joints + 8);
+    }
 };
 
 inline std::uint64_t joint_pair(const TBone& bone)
@@ -577,63 +413,36 @@ void index_ends(const Model& md, Scratch& s)
     }
 }
 
-void build_grid(const Model& md, Scratch& s, const StepInput& in)
+// direction_of with one root: u as vset makes it, and n^ = (-u^y, u^x),
+// exact because n = (-u.y, u.x) sums the same squares as u and rounding
+// commutes with negation; a zero u leaves all four 0.
+inline BoneDirection direction_fast(const TJoint& a, const TJoint& b, float len)
 {
-    s.grid.build(md.joints.data(), md.joint_count, in.W, in.H, contact_cell);
+    if (len == 0.0f)
+        return {};
+    const float ux = (b.x - a.x) / len;
+    const float uy = (b.y - a.y) / len;
+    return {ux, uy, -uy, ux};
 }
 
-// The direction of a contact bone as kousa2 computes it, kept while its ends
-// stay where they are. n = (-u.y, u.x) has u's length, so its unit vector is
-// (-u.uy, u.ux) exactly; a zero-length u leaves both unit vectors zero.
+// The direction of a contact bone, kept while its ends stay where they are.
 struct Frame {
     bool valid = false;
-    TVec u;
-    float nux = 0, nuy = 0;
+    BoneDirection d;
 };
 
-// kousa2 for end P against the bone from A to B of length len, on the raw
-// tables; true when it moved the joints.
-bool kousa2_fast(std::int8_t& memo, std::int32_t& time, TJoint& a, TJoint& b, TJoint& p, float len, bool friction,
-                 std::int32_t tick, Frame& fr)
+// kousa2 for end P against the bone from A to B of length len; true when it
+// moved the joints, which makes the direction stale.
+inline __attribute__((always_inline)) bool kousa2_fast(std::int8_t& memo, std::int32_t& time, TJoint& a, TJoint& b,
+                                                       TJoint& p, float len, bool friction, std::int32_t tick,
+                                                       Frame& fr)
 {
     if (!fr.valid) {
-        fr.u = TVec{};
-        vset(fr.u, b.x - a.x, b.y - a.y);
-        const bool zero = fr.u.ux == 0.0f && fr.u.uy == 0.0f && dst(fr.u.x, fr.u.y) == 0.0f;
-        fr.nux = zero ? 0.0f : -fr.u.uy;
-        fr.nuy = zero ? 0.0f : fr.u.ux;
+        fr.d = direction_fast(a, b, dst(b.x - a.x, b.y - a.y));
         fr.valid = true;
     }
-    const TVec& u = fr.u;
-    const float s = static_cast<float>((D(a.x) - D(p.x)) * fr.nux + (D(a.y) - D(p.y)) * fr.nuy);
-    const std::int8_t side = sgn(s);
-    if (memo > 1 || memo < -1) {
-        memo = side;
-        time = tick;
-    }
-    if (side == memo)
+    if (!kousa2_respond(memo, time, a, b, p, fr.d, len, friction, tick))
         return false;
-
-    float f = 0;
-    if (friction) {
-        const float wa = static_cast<float>(D(a.vx) * u.ux + D(a.vy) * u.uy);
-        const float wp = static_cast<float>(D(p.vx) * u.ux + D(p.vy) * u.uy);
-        const float dv = wa - wp;
-        f = static_cast<float>(std::fabs(D(s)) * D(dv) * 0.03);
-        if (std::fabs(f) > std::fabs(dv) || std::fabs(D(s)) > 0.8 * std::fabs(D(dv)))
-            f = static_cast<float>(sgn(f)) * std::fabs(dv);
-    }
-    const float nx = fr.nux * s;
-    const float ny = fr.nuy * s;
-    const float ux = u.ux * f;
-    const float uy = u.uy * f;
-    const float t = dst(a.x - p.x, a.y - p.y) / len;
-    p.x = static_cast<float>(D(p.x) + (D(nx) + D(ux)));
-    p.y = static_cast<float>(D(p.y) + (D(ny) + D(uy)));
-    a.x = static_cast<float>(D(a.x) - ((1.0 - D(t)) * D(nx) + D(ux)));
-    a.y = static_cast<float>(D(a.y) - ((1.0 - D(t)) * D(ny) + D(uy)));
-    b.x = static_cast<float>(D(b.x) - (D(t) * D(nx) + D(ux)));
-    b.y = static_cast<float>(D(b.y) - (D(t) * D(ny) + D(uy)));
     fr.valid = false;
     return true;
 }
@@ -644,31 +453,48 @@ inline int unit_entries(const std::int8_t* memo, std::size_t at)
     return (memo[at] == 1 || memo[at] == -1) + (memo[at + 1] == 1 || memo[at + 1] == -1);
 }
 
-inline int pair_key(int lo, int hi) { return lo * 1024 + hi; }
-
-// The lists sorted here hold a handful of numbers.
-inline void sort_small(int* v, std::size_t n)
+// Sorts v[0..n) of numbers below key_base (bone end codes, joint numbers) and
+// drops repeats; returns the new count. A handful goes by insertion; from
+// `bitmap_sort_from` on, a bit per number is set and read back in order,
+// which costs the same for 30 numbers as for 1,000 (a joint in a knot of
+// coincident joints has hundreds of neighbours).
+inline std::size_t sort_unique(int* v, std::size_t n)
 {
-    for (std::size_t a = 1; a < n; ++a) {
-        const int x = v[a];
-        std::size_t b = a;
-        for (; b > 0 && v[b - 1] > x; --b)
-            v[b] = v[b - 1];
-        v[b] = x;
+    if (n < bitmap_sort_from) {
+        std::size_t out = 0;
+        for (std::size_t a = 0; a < n; ++a) {
+            const int x = v[a];
+            std::size_t b = out;
+            for (; b > 0 && v[b - 1] > x; --b)
+                v[b] = v[b - 1];
+            if (b > 0 && v[b - 1] == x) {
+                // A repeat: close the gap again.
+                for (; b < out; ++b)
+                    v[b] = v[b + 1];
+                continue;
+            }
+            v[b] = x;
+            ++out;
+        }
+        return out;
     }
+    std::uint64_t bits[key_base / 64] = {};
+    for (std::size_t a = 0; a < n; ++a)
+        bits[static_cast<unsigned>(v[a]) >> 6 & 15] |= std::uint64_t{1} << (v[a] & 63);
+    std::size_t out = 0;
+    for (int w = 0; w < 16; ++w)
+        for (std::uint64_t word = bits[w]; word != 0; word &= word - 1)
+            v[out++] = w * 64 + __builtin_ctzll(word);
+    return out;
 }
 
-inline void sort_small(std::vector<int>& v)
+inline void sort_unique(std::vector<int>& v)
 {
-    if (v.size() > 32)
-        std::sort(v.begin(), v.end());
-    else
-        sort_small(v.data(), v.size());
+    v.resize(sort_unique(v.data(), v.size()));
 }
 
-// Sorts keys hi * 1024 + lo (hi below `buckets`): a counting pass on hi,
-// then insertion sort inside each bucket, which holds a handful. Random keys
-// make a comparison sort mispredict at nearly every step.
+// Sorts keys pair_key(hi, lo): a stable counting pass on lo, then one on hi
+// (below `buckets`). Linear however many keys share a hi.
 void sort_keys(std::vector<int>& keys, int buckets, Scratch& s);
 
 template <typename F>
@@ -680,193 +506,296 @@ void for_each_end(const Scratch& s, int joint, int joint_count, F&& f)
         f(s.ends[static_cast<std::size_t>(e)].code);
 }
 
-// Values live in locals and raw pointers here: every int8 memo write may
-// alias anything, so members and vector fields would be read again after it.
-void contact_pass_fast(Model& md, std::int32_t tick, Scratch& s)
+// The ends inside `circle` through the grid, unsorted: ends of bones that
+// share a joint with the contact bone (joints ja, jb) left out.
+std::size_t gather_ends(const Grid& grid, const Circle& circle, int ja, int jb, double gx, double gy, int* found,
+                        double* found_q, int* near, const Scratch& s)
 {
-    ContactMemory& cm = *md.contact_memory;
-    std::int8_t* const memo = cm.memo.data();
-    std::int32_t* const times = cm.time.data();
-    TJoint* const joints = md.joints.data();
-    const int bc = md.bone_count;
-    const bool listed = cm.rows_listed;
-    const bool friction = md.settings.friction;
-    s.stamp.assign(static_cast<std::size_t>(bc) + 1, 0);
-    std::size_t noted = 0;  // pairs in s.candidates
-    s.found.resize(s.grid.ex.size() + static_cast<std::size_t>(md.joint_count) + 1);
-    s.found_q.resize(s.found.size());
-    s.ends_near.resize(s.ends.size() + 1);
-    s.pushed_ends.resize(s.ends.size() + 1);
-    int* const stamp = s.stamp.data();
-    int* const near = s.ends_near.data();
-    int* const pushed_ends = s.pushed_ends.data();
+    const TJoint* const joints = grid.joints;
+    const float mx = circle.mx;
+    const float my = circle.my;
+    const double radius = circle.radius;
     const int* const end_start = s.end_start.data();
     const EndRef* const ends = s.ends.data();
     const JointEnds* const joint_ends = s.joint_ends.data();
+    std::size_t n = 0;
+    const std::size_t count = grid.gather(mx - gx, mx + gx, my - gy, my + gy, mx, my, circle.outer2, found, found_q);
+    // Branch-free per joint and per end: which joints are i's own and
+    // how many ends they carry follows no pattern.
+    for (std::size_t f = 0; f < count; ++f) {
+        const int j = found[f];
+        bool in = (j != ja) & (j != jb);
+        // Only the thin band around the radius needs the exact root.
+        if ((found_q[f] >= circle.inner2) & in)
+            in = radius > D(dst(mx - joints[j].x, my - joints[j].y));
+        // j is neither of i's joints, so m shares one only through its other end.
+        const JointEnds& je = joint_ends[j];
+        near[n] = je.code[0];
+        n += in & (je.count > 0) & (je.other[0] != ja) & (je.other[0] != jb);
+        near[n] = je.code[1];
+        n += in & (je.count > 1) & (je.other[1] != ja) & (je.other[1] != jb);
+        if ((je.count > 2) & in) {
+            for (int e = end_start[j] + 2, stop = end_start[j + 1]; e < stop; ++e) {
+                const EndRef end = ends[e];
+                near[n] = end.code;
+                n += end.other != ja && end.other != jb;
+            }
+        }
+    }
+    return n;
+}
+
+// What one contact pass shares between its bones.
+struct ContactPass {
+    Model& md;
+    Scratch& s;
+    const StepInput& in;
+    bool listed;         // the rows' lists were true when the pass began
+    bool grid_built;     // at the first circle that pays for it, then kept true
+    double spread;       // area of the box around all joints
+    std::size_t noted;   // pairs in s.candidates
+};
+
+// One contact bone i at its turn: its joints, length, circle and direction.
+struct ContactBone {
+    int i, ja, jb;
+    TJoint& a;
+    TJoint& b;
+    float len;
+    Circle circle;
+    Frame frame;
+};
+
+// The box around all joints, for how many a circle may hold before there is
+// a grid to count them.
+double joint_spread(const TJoint* joints, int jc)
+{
+    double lx = std::numeric_limits<double>::infinity(), ly = lx, hx = -lx, hy = -lx;
+    for (int j = 1; j <= jc; ++j) {
+        lx = std::min(lx, D(joints[j].x));
+        hx = std::max(hx, D(joints[j].x));
+        ly = std::min(ly, D(joints[j].y));
+        hy = std::max(hy, D(joints[j].y));
+    }
+    return std::max((hx - lx) * (hy - ly), 1.0);
+}
+
+// Step 1 of a bone's turn: the codes of the ends inside its circle now, rising,
+// in s.ends_near; returns their count. A joint moves only when it is inside
+// some circle, so an end outside now cannot be inside at its turn.
+std::size_t ends_inside(ContactPass& pass, const ContactBone& cb)
+{
+    Scratch& s = pass.s;
+    const int bc = pass.md.bone_count;
+    const int jc = pass.md.joint_count;
+    const TJoint* const joints = pass.md.joints.data();
+    const int* const bone_ja = s.bone_ja.data();
+    const int* const bone_jb = s.bone_jb.data();
+    int* const near = s.ends_near.data();
+    const Circle& circle = cb.circle;
+    if (!(circle.radius > 0 && std::isfinite(circle.mx) && std::isfinite(circle.my)))
+        return 0;
+    const double gx = circle.radius + slack(circle.mx, circle.radius);
+    const double gy = circle.radius + slack(circle.my, circle.radius);
+    const double xa = circle.mx - gx, xb = circle.mx + gx, ya = circle.my - gy, yb = circle.my + gy;
+    // Joints in the box: counted on the grid, or guessed as if spread evenly.
+    const double expected = pass.grid_built ? s.grid.count(xa, xb, ya, yb)
+                                            : jc * std::min(1.0, 4.0 * gx * gy / pass.spread);
+    std::size_t n = 0;
+    if (expected * scan_share > bc) {
+        // Most joints are near: every bone in order, as the plain loop goes,
+        // gives the ends already sorted.
+        for (int m = 1; m <= bc; ++m) {
+            const int j1 = bone_ja[m];
+            const int j2 = bone_jb[m];
+            if ((m == cb.i) | (j1 == cb.ja) | (j1 == cb.jb) | (j2 == cb.ja) | (j2 == cb.jb))
+                continue;
+            near[n] = 2 * m;
+            n += (j1 >= 1) & (j1 <= jc) && circle.inside(joints[j1]);
+            near[n] = 2 * m + 1;
+            n += (j2 >= 1) & (j2 <= jc) && circle.inside(joints[j2]);
+        }
+        return n;
+    }
+    if (!pass.grid_built) {
+        s.grid.build(joints, jc, pass.in.W, pass.in.H, contact_cell);
+        pass.grid_built = true;
+    }
+    n = gather_ends(s.grid, circle, cb.ja, cb.jb, gx, gy, s.found.data(), s.found_q.data(), near, s);
+    return sort_unique(near, n);
+}
+
+// Step 2: every entry of row i for a bone with no end inside becomes 2. The
+// row's list names every bone whose entries may differ from 2; without it
+// (entries written by hand) the whole row is swept, keeping the entries the
+// plain pass would not touch (i itself, bones sharing a joint) and those of
+// ends inside, which step 3 answers. Returns how many listed bones beyond
+// the count stay at the front of the list.
+std::size_t forget_ends_outside(ContactPass& pass, const ContactBone& cb, std::size_t n)
+{
+    Scratch& s = pass.s;
+    ContactMemory& cm = *pass.md.contact_memory;
+    std::int8_t* const memo = cm.memo.data();
+    const int bc = pass.md.bone_count;
+    const int i = cb.i;
+    int* const stamp = s.stamp.data();
+    const int* const near = s.ends_near.data();
+    for (std::size_t e = 0; e < n; ++e)
+        stamp[near[e] >> 1] = i;
+    std::uint16_t* const row = cm.listed.data() + static_cast<std::size_t>(i) * ContactMemory::n;
+    std::size_t kept = 0;
+    if (pass.listed) {
+        const std::size_t old = cm.listed_count[static_cast<std::size_t>(i)];
+        for (std::size_t r = 0; r < old; ++r) {
+            const int m = row[r];
+            if (m > bc) {
+                row[kept++] = static_cast<std::uint16_t>(m);
+            } else if (stamp[m] != i) {
+                memo[ContactMemory::at(i, m, 1)] = 2;
+                memo[ContactMemory::at(i, m, 2)] = 2;
+            }
+        }
+    } else if (bc >= 1) {
+        s.kept.clear();
+        auto keep = [&](int m, int k) {
+            s.kept.emplace_back(ContactMemory::at(i, m, k), memo[ContactMemory::at(i, m, k)]);
+        };
+        keep(i, 1);
+        keep(i, 2);
+        for (int j : {cb.ja, cb.jb})
+            for_each_end(s, j, pass.md.joint_count, [&](int code) {
+                keep(code >> 1, 1);
+                keep(code >> 1, 2);
+            });
+        for (std::size_t e = 0; e < n; ++e)
+            keep(near[e] >> 1, (near[e] & 1) + 1);
+        std::memset(memo + ContactMemory::at(i, 1, 0), 2, static_cast<std::size_t>(bc) * 3);
+        for (const auto& [offset, value] : s.kept)
+            memo[offset] = value;
+    }
+    return kept;
+}
+
+// Step 3: kousa2 for every end inside, in bone order, both ends of a bone
+// measured before either is answered (as the plain loop measures d1 and d2
+// first). Until a push moves the joints the answer of step 1 stands; after
+// one, each end is measured again. Rebuilds row i's list and notes the pairs
+// a consistency rule may match. Returns how many joints it pushed, listed
+// in s.pushed_ends. Values live in locals and raw pointers: every int8 memo
+// write may alias anything, so fields would be read again after it.
+std::size_t answer_ends_inside(ContactPass& pass, ContactBone& cb, std::size_t n, std::size_t kept)
+{
+    Scratch& s = pass.s;
+    ContactMemory& cm = *pass.md.contact_memory;
+    std::int8_t* const memo = cm.memo.data();
+    std::int32_t* const times = cm.time.data();
+    TJoint* const joints = pass.md.joints.data();
+    const int i = cb.i;
+    TJoint& a = cb.a;
+    TJoint& b = cb.b;
+    const float len = cb.len;
+    const Circle circle = cb.circle;
+    Frame frame = cb.frame;
+    const bool friction = pass.md.settings.friction;
+    const std::int32_t tick = pass.in.tick;
+    const int* const near = s.ends_near.data();
     const int* const bone_ja = s.bone_ja.data();
     const int* const bone_jb = s.bone_jb.data();
     const char* const bone_contact = s.bone_contact.data();
-    int* const found = s.found.data();
-    double* const found_q = s.found_q.data();
-    Grid& grid = s.grid;
+    int* const pushed_ends = s.pushed_ends.data();
+    std::uint16_t* const row = cm.listed.data() + static_cast<std::size_t>(i) * ContactMemory::n;
+    std::size_t noted = pass.noted;
+    if (s.candidates.size() < noted + n)
+        s.candidates.resize(std::max(noted + n, std::min(2 * s.candidates.size(), s.candidates.capacity())));
+    int* const candidates = s.candidates.data();
+
+    bool pushed = false;
+    std::size_t pushes = 0;
+    for (std::size_t e = 0; e < n;) {
+        const int code = near[e++];
+        const int m = code >> 1;
+        const bool near1 = (code & 1) == 0;
+        const bool near2 = !near1 || (e < n && near[e] == code + 1);
+        e += near1 && near2;
+        const int j1 = bone_ja[m];
+        const int j2 = bone_jb[m];
+        const bool in1 = near1 && (!pushed || circle.inside(joints[j1]));
+        const bool in2 = near2 && (!pushed || circle.inside(joints[j2]));
+        const std::size_t at = ContactMemory::at(i, m, 1);
+        if (!in1) {
+            memo[at] = 2;
+        } else if (kousa2_fast(memo[at], times[at], a, b, joints[j1], len, friction, tick, frame)) {
+            pushed = true;
+            pushed_ends[pushes++] = j1;
+        }
+        if (!in2) {
+            memo[at + 1] = 2;
+        } else if (kousa2_fast(memo[at + 1], times[at + 1], a, b, joints[j2], len, friction, tick, frame)) {
+            pushed = true;
+            pushed_ends[pushes++] = j2;
+        }
+        if (memo[at] == 2 && memo[at + 1] == 2)
+            continue;
+        row[kept++] = static_cast<std::uint16_t>(m);
+        // Row i is final for this step. A consistency rule needs two +-1
+        // entries in one row or one in each: the pair is noted here when
+        // its lower bone's row is final too, or row i alone has two.
+        if (!bone_contact[m])
+            continue;
+        // Branch-free: whether a pair is noted follows no pattern.
+        const int ci = unit_entries(memo, at);
+        const int cm_i = unit_entries(memo, ContactMemory::at(m, i, 1));
+        candidates[noted] = m < i ? pair_key(m, i) : pair_key(i, m);
+        noted += static_cast<std::size_t>((ci == 2) | ((ci == 1) & (m < i) & (cm_i > 0)));
+    }
+    cm.listed_count[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(kept);
+    pass.noted = noted;
+    return pushes;
+}
+
+// The contact pass of the plain loops: for every contact bone i in order,
+// its circle, the ends inside (step 1), forgetting those outside (step 2),
+// kousa2 for those inside (step 3), and the grid told of every joint moved,
+// as the next bone reads it.
+void contact_pass_fast(Model& md, const StepInput& in, Scratch& s)
+{
+    ContactMemory& cm = *md.contact_memory;
+    TJoint* const joints = md.joints.data();
+    const int bc = md.bone_count;
+    const int jc = md.joint_count;
+    s.stamp.assign(static_cast<std::size_t>(bc) + 1, 0);
+    s.found.resize(2 * static_cast<std::size_t>(jc) + 2);
+    s.found_q.resize(s.found.size());
+    s.ends_near.resize(2 * static_cast<std::size_t>(bc) + 2);
+    s.pushed_ends.resize(2 * static_cast<std::size_t>(bc) + 2);
+    ContactPass pass{md, s, in, cm.rows_listed, false, joint_spread(joints, jc), 0};
 
     for (int i = 1; i <= bc; ++i) {
-        if (!bone_contact[i])
+        if (!s.bone_contact[static_cast<std::size_t>(i)])
             continue;
-        const int ja = bone_ja[i];
-        const int jb = bone_jb[i];
+        const int ja = s.bone_ja[static_cast<std::size_t>(i)];
+        const int jb = s.bone_jb[static_cast<std::size_t>(i)];
         TJoint& a = joints[ja];
         TJoint& b = joints[jb];
         const float mx = static_cast<float>((D(a.x) + D(b.x)) * 0.5);
         const float my = static_cast<float>((D(a.y) + D(b.y)) * 0.5);
         const float len = dst(a.x - b.x, a.y - b.y);
         md.bones[static_cast<std::size_t>(i)].len = len;
-        const double radius = D(len) * 0.5;
-        const Circle circle(mx, my, radius);
-
         // The direction kousa2 takes first, from the same ends (nothing moves
-        // them before): its length is len, the root of the same squares.
-        // Computed here, its divisions overlap the gathering below.
-        Frame frame;
-        frame.u.x = b.x - a.x;
-        frame.u.y = b.y - a.y;
-        if (len == 0.0f) {
-            frame.u.len = 1.0f;
-        } else {
-            frame.u.len = len;
-            frame.u.ux = frame.u.x / len;
-            frame.u.uy = frame.u.y / len;
-            frame.nux = -frame.u.uy;
-            frame.nuy = frame.u.ux;
-        }
-        frame.valid = true;
-
-        // Ends inside now. A joint moves only when it is inside, so no other
-        // end can be inside at its turn.
-        std::size_t n = 0;
-        if (radius > 0 && std::isfinite(mx) && std::isfinite(my)) {
-            const double gx = radius + slack(mx, radius);
-            const double gy = radius + slack(my, radius);
-            const std::size_t count = grid.gather(mx - gx, mx + gx, my - gy, my + gy, mx, my, circle.outer2, found, found_q);
-            // Branch-free per joint and per end: which joints are i's own and
-            // how many ends they carry follows no pattern.
-            for (std::size_t f = 0; f < count; ++f) {
-                const int j = found[f];
-                bool in = (j != ja) & (j != jb);
-                // Only the thin band around the radius needs the exact root.
-                if ((found_q[f] >= circle.inner2) & in)
-                    in = radius > D(dst(mx - joints[j].x, my - joints[j].y));
-                // j is neither of i's joints, so m shares one only through its other end.
-                const JointEnds& je = joint_ends[j];
-                near[n] = je.code[0];
-                n += in & (je.count > 0) & (je.other[0] != ja) & (je.other[0] != jb);
-                near[n] = je.code[1];
-                n += in & (je.count > 1) & (je.other[1] != ja) & (je.other[1] != jb);
-                if ((je.count > 2) & in) {
-                    for (int e = end_start[j] + 2, stop = end_start[j + 1]; e < stop; ++e) {
-                        const EndRef end = ends[e];
-                        near[n] = end.code;
-                        n += end.other != ja && end.other != jb;
-                    }
-                }
-            }
-        }
-        sort_small(near, n);
-        for (std::size_t e = 0; e < n; ++e)
-            stamp[near[e] >> 1] = i;
-
-        // Every end outside is forgotten; listed bones beyond the count stay
-        // listed, at the front of the rebuilt list.
-        std::vector<std::uint16_t>& row_list = cm.listed[static_cast<std::size_t>(i)];
-        std::size_t kept = 0;
-        if (listed) {
-            std::uint16_t* row = row_list.data();
-            const std::size_t old = row_list.size();
-            for (std::size_t r = 0; r < old; ++r) {
-                const int m = row[r];
-                if (m > bc) {
-                    row[kept++] = static_cast<std::uint16_t>(m);
-                } else if (stamp[m] != i) {
-                    memo[ContactMemory::at(i, m, 1)] = 2;
-                    memo[ContactMemory::at(i, m, 2)] = 2;
-                }
-            }
-        } else if (bc >= 1) {
-            // Unknown history: sweep the row, keeping what the pass must not touch.
-            s.kept.clear();
-            auto keep = [&](int m, int k) {
-                s.kept.emplace_back(ContactMemory::at(i, m, k), memo[ContactMemory::at(i, m, k)]);
-            };
-            keep(i, 1);
-            keep(i, 2);
-            for (int j : {ja, jb})
-                for_each_end(s, j, md.joint_count, [&](int code) {
-                    keep(code >> 1, 1);
-                    keep(code >> 1, 2);
-                });
-            for (std::size_t e = 0; e < n; ++e)
-                keep(near[e] >> 1, (near[e] & 1) + 1);
-            std::memset(memo + ContactMemory::at(i, 1, 0), 2, static_cast<std::size_t>(bc) * 3);
-            for (const auto& [offset, value] : s.kept)
-                memo[offset] = value;
-        }
-        row_list.resize(kept + n);
-        std::uint16_t* const row = row_list.data();
-        if (s.candidates.size() < noted + n)
-            s.candidates.resize(2 * (noted + n));
-        int* const candidates = s.candidates.data();
-
-        bool pushed = false;
-        std::size_t pushes = 0;
-        for (std::size_t e = 0; e < n;) {
-            const int code = near[e++];
-            const int m = code >> 1;
-            const bool near1 = (code & 1) == 0;
-            const bool near2 = !near1 || (e < n && near[e] == code + 1);
-            e += near1 && near2;
-            const int j1 = bone_ja[m];
-            const int j2 = bone_jb[m];
-            // Both ends are measured before either is answered; until a push
-            // the gathered answer stands.
-            const bool in1 = near1 && (!pushed || circle.inside(joints[j1]));
-            const bool in2 = near2 && (!pushed || circle.inside(joints[j2]));
-            const std::size_t at = ContactMemory::at(i, m, 1);
-            if (!in1) {
-                memo[at] = 2;
-            } else if (kousa2_fast(memo[at], times[at], a, b, joints[j1], len, friction, tick, frame)) {
-                pushed = true;
-                pushed_ends[pushes++] = j1;
-            }
-            if (!in2) {
-                memo[at + 1] = 2;
-            } else if (kousa2_fast(memo[at + 1], times[at + 1], a, b, joints[j2], len, friction, tick, frame)) {
-                pushed = true;
-                pushed_ends[pushes++] = j2;
-            }
-            if (memo[at] == 2 && memo[at + 1] == 2)
-                continue;
-            row[kept++] = static_cast<std::uint16_t>(m);
-            // Row i is final for this step. A consistency rule needs two +-1
-            // entries in one row or one in each: the pair is noted here when
-            // its lower bone's row is final too, or row i alone has two.
-            if (!bone_contact[m])
-                continue;
-            // Branch-free: whether a pair is noted follows no pattern.
-            const int ci = unit_entries(memo, at);
-            const int cm_i = unit_entries(memo, ContactMemory::at(m, i, 1));
-            candidates[noted] = m < i ? pair_key(m, i) : pair_key(i, m);
-            noted += static_cast<std::size_t>((ci == 2) | ((ci == 1) & (m < i) & (cm_i > 0)));
-        }
-        row_list.resize(kept);
-        // The grid is next read for the following bone.
-        if (pushed) {
+        // them before), whose |u| is len, the root of the same squares.
+        // Computed here, its divisions overlap the gathering.
+        ContactBone cb{i, ja, jb, a, b, len, Circle(mx, my, D(len) * 0.5), Frame{true, direction_fast(a, b, len)}};
+        const std::size_t n = ends_inside(pass, cb);
+        const std::size_t kept = forget_ends_outside(pass, cb, n);
+        const std::size_t pushes = answer_ends_inside(pass, cb, n, kept);
+        if (pushes > 0 && pass.grid_built) {
             for (std::size_t p = 0; p < pushes; ++p)
-                grid.moved(pushed_ends[p]);
-            grid.moved(ja);
-            grid.moved(jb);
+                s.grid.moved(s.pushed_ends[p]);
+            s.grid.moved(ja);
+            s.grid.moved(jb);
         }
     }
-    s.candidates.resize(noted);
+    s.candidates.resize(pass.noted);
     cm.rows_listed = true;
 }
 
@@ -875,20 +804,20 @@ void sort_keys(std::vector<int>& keys, int buckets, Scratch& s)
     const std::size_t n = keys.size();
     if (n < 2)
         return;
-    s.bucket.assign(static_cast<std::size_t>(buckets) + 1, 0);
-    int* const count = s.bucket.data();
-    for (const int k : keys)
-        ++count[(k >> 10) + 1];
-    for (int b = 1; b <= buckets; ++b)
-        count[b] += count[b - 1];
     s.sorted.resize(n);
-    int* const out = s.sorted.data();
-    for (const int k : keys)
-        out[count[k >> 10]++] = k;
-    // count[b] now ends bucket b.
-    for (int b = 0, first = 0; b < buckets; first = count[b++])
-        sort_small(out + first, static_cast<std::size_t>(count[b] - first));
-    keys.swap(s.sorted);
+    s.bucket.resize(std::max<std::size_t>(key_base, static_cast<std::size_t>(buckets)) + 1);
+    int* const count = s.bucket.data();
+    auto pass = [&](const int* in, int* out, int shift, int range) {
+        std::fill(count, count + range + 1, 0);
+        for (std::size_t k = 0; k < n; ++k)
+            ++count[key_lo(in[k] >> shift) + 1];
+        for (int b = 1; b <= range; ++b)
+            count[b] += count[b - 1];
+        for (std::size_t k = 0; k < n; ++k)
+            out[count[key_lo(in[k] >> shift)]++] = in[k];
+    };
+    pass(keys.data(), s.sorted.data(), 0, key_base);
+    pass(s.sorted.data(), keys.data(), key_bits, buckets);
 }
 
 // Whether a consistency rule holds for the pair i < m: products of the
@@ -974,8 +903,8 @@ void consistency_pass_fast(Model& md, Scratch& s, bool sharers_untouched)
     int* const first = s.first_match.data();
     s.matched.clear();
     for (const int key : s.candidates) {
-        const int i = key >> 10;
-        const int m = key & 1023;
+        const int i = key_hi(key);
+        const int m = key_lo(key);
         if (m < first[i] && some_rule_holds(memo, i, m)) {
             if (first[i] == std::numeric_limits<int>::max())
                 s.matched.push_back(i);
@@ -986,22 +915,97 @@ void consistency_pass_fast(Model& md, Scratch& s, bool sharers_untouched)
         reconcile_pair_fast(memo, times, i, first[i]);
 }
 
-// Joint pairs that a push can touch: |dx| < 5 and |dy| < 5, since a float
-// distance is never below either coordinate difference. Found once on a fresh
-// grid (cells are wider than 5, so neighbouring cells suffice). A pair of
-// unmoved joints keeps its answer; where a joint lands after a push, its new
-// close pairs are noted for the turn of their lower joint.
-void repel_ends_fast(Model& md, Scratch& s, const StepInput& in)
+// One push of the repulsion, exactly as repel_ends does it; true if a and b
+// were closer than 5 and apart.
+inline bool push_apart(TJoint& a, TJoint& b)
+{
+    const float dx = a.x - b.x;
+    const float dy = a.y - b.y;
+    const float d = dst(dx, dy);
+    if (!(d > 0.0f && d < repel_reach))
+        return false;
+    const double d2 = D(d) * D(d);
+    a.x = static_cast<float>(D(a.x) + D(dx) / d2 * 10.0);
+    a.y = static_cast<float>(D(a.y) + D(dy) / d2 * 10.0);
+    b.x = static_cast<float>(D(b.x) - D(dx) / d2 * 10.0);
+    b.y = static_cast<float>(D(b.y) - D(dy) / d2 * 10.0);
+    return true;
+}
+
+// The plain pair loop where joints crowd so that no grid prunes much (a knot
+// of coincident joints, a crowd in a tiny window). Four pairs at a time go
+// through a float test that every push passes: d >= |dx| and d >= |dy| (see
+// repel_ends_fast), and d > 0 needs dx or dy non-zero; NaN fails every test
+// as it fails d < 5. Only pairs that pass are computed as the plain loop does,
+// in its order, and a push makes the scan go on from the pair after it with
+// the moved joint.
+void repel_ends_dense(Model& md, Scratch& s)
 {
     const int jc = md.joint_count;
-    TJoint* joints = md.joints.data();
-    Grid& g = s.grid;
-    g.build(joints, jc, in.W, in.H, repel_cell);
-    auto close = [](float ax, float ay, float bx, float by) {
-        return std::fabs(ax - bx) < 5.0f && std::fabs(ay - by) < 5.0f;
-    };
-    // Sort each row's entries by x; a column never falls as x rises, so
-    // every cell keeps its slice of the row.
+    TJoint* const joints = md.joints.data();
+    // Joint j at index j - 1; the tail padded with NaN, which no test passes.
+    const std::size_t padded = (static_cast<std::size_t>(jc) + 3) / 4 * 4 + 4;
+    s.px.assign(padded, std::numeric_limits<float>::quiet_NaN());
+    s.py.assign(padded, std::numeric_limits<float>::quiet_NaN());
+    float* const xs = s.px.data();
+    float* const ys = s.py.data();
+    for (int j = 1; j <= jc; ++j) {
+        xs[j - 1] = joints[j].x;
+        ys[j - 1] = joints[j].y;
+    }
+    const __m128 reach = _mm_set1_ps(repel_reach);
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    for (int i = 1; i < jc; ++i) {
+        TJoint& a = joints[i];
+        __m128 ax = _mm_set1_ps(a.x);
+        __m128 ay = _mm_set1_ps(a.y);
+        for (int m = i + 1; m <= jc;) {
+            const __m128 dx = _mm_sub_ps(ax, _mm_loadu_ps(xs + m - 1));
+            const __m128 dy = _mm_sub_ps(ay, _mm_loadu_ps(ys + m - 1));
+            const __m128 near = _mm_and_ps(_mm_cmplt_ps(_mm_and_ps(dx, magnitude), reach),
+                                           _mm_cmplt_ps(_mm_and_ps(dy, magnitude), reach));
+            const __m128 apart = _mm_or_ps(_mm_cmpneq_ps(dx, zero), _mm_cmpneq_ps(dy, zero));
+            int lanes = _mm_movemask_ps(_mm_and_ps(near, apart));
+            int next = m + 4;
+            for (; lanes != 0; lanes &= lanes - 1) {
+                const int b = m + __builtin_ctz(static_cast<unsigned>(lanes));
+                if (b > jc)
+                    break;
+                if (push_apart(a, joints[b])) {
+                    xs[i - 1] = a.x;
+                    ys[i - 1] = a.y;
+                    xs[b - 1] = joints[b].x;
+                    ys[b - 1] = joints[b].y;
+                    ax = _mm_set1_ps(a.x);
+                    ay = _mm_set1_ps(a.y);
+                    next = b + 1;
+                    break;
+                }
+            }
+            m = next;
+        }
+    }
+}
+
+// Whether joints crowd so that the grid prunes too little: the pairs that
+// share a cell (sum of squared cell counts) measure what the sweep would list.
+bool joints_crowd(const Grid& g, int jc)
+{
+    std::uint64_t crowd = 0;
+    const std::size_t cells = static_cast<std::size_t>(g.nx) * static_cast<std::size_t>(g.ny);
+    for (std::size_t c = 0; c < cells; ++c) {
+        const std::uint64_t k = static_cast<std::uint64_t>(g.start[c + 1] - g.start[c]);
+        crowd += k * k;
+    }
+    return crowd * dense_repel_share > static_cast<std::uint64_t>(jc) * static_cast<std::uint64_t>(jc);
+}
+
+// Sorts each row's flat entries by x; a column never falls as x rises, so
+// every cell keeps its slice of the row. Rows are nearly sorted already
+// (cells in order), so insertion moves an entry by a few places at most.
+void sort_rows_by_x(Grid& g)
+{
     for (int r = 0; r < g.ny; ++r) {
         const int lo = g.start[static_cast<std::size_t>(r) * static_cast<std::size_t>(g.nx)];
         const int hi = g.start[static_cast<std::size_t>(r + 1) * static_cast<std::size_t>(g.nx)];
@@ -1024,9 +1028,16 @@ void repel_ends_fast(Model& md, Scratch& s, const StepInput& in)
             g.pos[static_cast<std::size_t>(j)] = f;
         }
     }
-    // Rows are taller than 5: a close pair lies in one row or two neighbouring
-    // ones. Within sorted x, a float difference reaching 5 only grows further on.
-    s.pairs.clear();  // keys i * 1024 + m, i < m
+}
+
+// Every pair with |dx| < 5 and |dy| < 5 on the grid as built, as sorted keys
+// pair_key(i, m), i < m. Rows are taller than 5: a close pair lies in one row
+// or two neighbouring ones; within sorted x, a float difference reaching 5
+// only grows further on.
+void list_close_pairs(Grid& g, int jc, Scratch& s)
+{
+    sort_rows_by_x(g);
+    s.pairs.clear();
     const float* xs = g.ex.data();
     const float* ys = g.ey.data();
     const int* ids = g.ej.data();
@@ -1040,104 +1051,111 @@ void repel_ends_fast(Model& md, Scratch& s, const StepInput& in)
             const float y = ys[e];
             const int j = ids[e];
             auto test = [&](int f) {
-                if (std::fabs(y - ys[f]) < 5.0f) {
+                if (std::fabs(y - ys[f]) < repel_reach) {
                     const int k = ids[f];
-                    s.pairs.push_back(std::min(j, k) * 1024 + std::max(j, k));
+                    s.pairs.push_back(pair_key(std::min(j, k), std::max(j, k)));
                 }
             };
-            for (int f = e + 1; f < hi && xs[f] - x < 5.0f; ++f)
+            for (int f = e + 1; f < hi && xs[f] - x < repel_reach; ++f)
                 test(f);
-            while (below < next_hi && x - xs[below] >= 5.0f)
+            while (below < next_hi && x - xs[below] >= repel_reach)
                 ++below;
-            for (int f = below; f < next_hi && xs[f] - x < 5.0f; ++f)
+            for (int f = below; f < next_hi && xs[f] - x < repel_reach; ++f)
                 test(f);
         }
     }
     sort_keys(s.pairs, jc + 1, s);
-    // Min-heap of keys y * 1024 + x: the pair (y, x), y < x, met by a joint
-    // that moved, to be tested at the turn of y.
+}
+
+inline bool close_enough(float ax, float ay, float bx, float by)
+{
+    return std::fabs(ax - bx) < repel_reach && std::fabs(ay - by) < repel_reach;
+}
+
+// Calls f(m, x, y) for every joint m of the grid close enough to joint j.
+template <typename F>
+void visit_close(const Grid& g, const TJoint& a, F&& f)
+{
+    if (!std::isfinite(a.x) || !std::isfinite(a.y))
+        return;
+    const double gx = repel_reach + slack(a.x, repel_reach);
+    const double gy = repel_reach + slack(a.y, repel_reach);
+    g.visit(a.x - gx, a.x + gx, a.y - gy, a.y + gy, [&](int m, float mx, float my) {
+        if (close_enough(a.x, a.y, mx, my))
+            f(m);
+    });
+}
+
+// The plain pair loop over the listed pairs, in its order: the turn of joint
+// i tests its partners m > i rising. A pair of joints that both stay put
+// keeps its answer; when a push moves i and m, the grid follows, i's partners
+// after m are gathered again around its new place, and every joint close to
+// where m landed is noted for the turn of the lower of the two (y < x: y's
+// turn, or x's own), kept in a min-heap of keys. The later of two moves notes
+// a pair, so every close pair is in the lists at its turn.
+void push_listed_pairs(Model& md, Scratch& s)
+{
+    TJoint* const joints = md.joints.data();
+    Grid& g = s.grid;
     s.noted.clear();
     auto add_note = [&](int y, int x) {
-        s.noted.push_back(y * 1024 + x);
+        s.noted.push_back(pair_key(y, x));
         std::push_heap(s.noted.begin(), s.noted.end(), std::greater<>());
     };
-
-    auto gather = [&](int i, int after) {
-        s.near.clear();
-        const TJoint& a = joints[i];
-        if (!std::isfinite(a.x) || !std::isfinite(a.y))
-            return;
-        const double gx = 5.0 + slack(a.x, 5.0);
-        const double gy = 5.0 + slack(a.y, 5.0);
-        g.visit(a.x - gx, a.x + gx, a.y - gy, a.y + gy, [&](int m, float mx, float my) {
-            if (m > after && close(a.x, a.y, mx, my))
-                s.near.push_back(m);
-        });
-        sort_small(s.near);
-    };
-    // x moved during the turn of i. Where it lands, joints i < y < x meet it
-    // at the turn of y, and joints y > x at the turn of x. A pair of joints
-    // that both stay put keeps its answer, and the later of two moves notes
-    // the pair, so every close pair is in the lists at its turn.
-    auto note = [&](int i, int x) {
-        const TJoint& a = joints[x];
-        if (!std::isfinite(a.x) || !std::isfinite(a.y))
-            return;
-        const double gx = 5.0 + slack(a.x, 5.0);
-        const double gy = 5.0 + slack(a.y, 5.0);
-        g.visit(a.x - gx, a.x + gx, a.y - gy, a.y + gy, [&](int y, float yx, float yy) {
-            if (y > i && y != x && close(a.x, a.y, yx, yy)) {
-                if (y < x)
-                    add_note(y, x);
-                else
-                    add_note(x, y);
-            }
-        });
-    };
-
-    // Only joints with a listed or noted pair can push at their turn.
     std::size_t p = 0;
     for (;;) {
         int i = std::numeric_limits<int>::max();
         if (p < s.pairs.size())
-            i = s.pairs[p] >> 10;
+            i = key_hi(s.pairs[p]);
         if (!s.noted.empty())
-            i = std::min(i, s.noted.front() >> 10);
+            i = std::min(i, key_hi(s.noted.front()));
         if (i == std::numeric_limits<int>::max())
             break;
         s.near.clear();
-        for (; p < s.pairs.size() && (s.pairs[p] >> 10) == i; ++p)
-            s.near.push_back(s.pairs[p] & 1023);
-        while (!s.noted.empty() && (s.noted.front() >> 10) == i) {
-            s.near.push_back(s.noted.front() & 1023);
+        for (; p < s.pairs.size() && key_hi(s.pairs[p]) == i; ++p)
+            s.near.push_back(key_lo(s.pairs[p]));
+        while (!s.noted.empty() && key_hi(s.noted.front()) == i) {
+            s.near.push_back(key_lo(s.noted.front()));
             std::pop_heap(s.noted.begin(), s.noted.end(), std::greater<>());
             s.noted.pop_back();
         }
-        if (s.near.size() > 1) {
-            sort_small(s.near);
-            s.near.erase(std::unique(s.near.begin(), s.near.end()), s.near.end());
-        }
+        sort_unique(s.near);
         TJoint& a = joints[i];
         for (std::size_t e = 0; e < s.near.size(); ++e) {
             const int m = s.near[e];
-            TJoint& b = joints[m];
-            const float dx = a.x - b.x;
-            const float dy = a.y - b.y;
-            const float d = dst(dx, dy);
-            if (d > 0.0f && d < 5.0f) {
-                const double d2 = D(d) * D(d);
-                a.x = static_cast<float>(D(a.x) + D(dx) / d2 * 10.0);
-                a.y = static_cast<float>(D(a.y) + D(dy) / d2 * 10.0);
-                b.x = static_cast<float>(D(b.x) - D(dx) / d2 * 10.0);
-                b.y = static_cast<float>(D(b.y) - D(dy) / d2 * 10.0);
-                g.moved(i);
-                g.moved(m);
-                note(i, m);
-                gather(i, m);  // i moved: look again around its new place
-                e = static_cast<std::size_t>(-1);
-            }
+            if (!push_apart(a, joints[m]))
+                continue;
+            g.moved(i);
+            g.moved(m);
+            visit_close(g, joints[m], [&](int y) {
+                if (y > i && y != m)
+                    y < m ? add_note(y, m) : add_note(m, y);
+            });
+            s.near.clear();
+            visit_close(g, a, [&](int y) {
+                if (y > m)
+                    s.near.push_back(y);
+            });
+            sort_unique(s.near);
+            e = static_cast<std::size_t>(-1);
         }
     }
+}
+
+// Joint pairs that a push can touch: |dx| < 5 and |dy| < 5, since a float
+// distance is never below either coordinate difference. Listed once on a
+// fresh grid, then walked in the plain order; where joints crowd, the plain
+// loop four pairs at a time instead.
+void repel_ends_fast(Model& md, Scratch& s, const StepInput& in)
+{
+    const int jc = md.joint_count;
+    s.grid.build(md.joints.data(), jc, in.W, in.H, repel_cell);
+    if (joints_crowd(s.grid, jc)) {
+        repel_ends_dense(md, s);
+        return;
+    }
+    list_close_pairs(s.grid, jc, s);
+    push_listed_pairs(md, s);
 }
 
 }  // namespace
@@ -1157,9 +1175,8 @@ void step(Model& md, const StepInput& in)
         return;
     }
     index_ends(md, s);
-    build_grid(md, s, in);
     const bool untouched = md.contact_memory->sharers_clean;
-    contact_pass_fast(md, in.tick, s);
+    contact_pass_fast(md, in, s);
     consistency_pass_fast(md, s, untouched);
     if (md.settings.edge_bounce)
         repel_ends_fast(md, s, in);

@@ -6,7 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <functional>
+#include <limits>
+#include <string>
 
 namespace {
 
@@ -65,20 +69,49 @@ Model random_scene(const Options& o, std::uint32_t seed)
     return m;
 }
 
-bool same(const Model& a, const Model& b)
+// Floats compare by their bits, except that any NaN equals any NaN: the
+// plain loops define which values are NaN, not which NaN they are.
+bool same_float(float a, float b)
 {
-    for (int j = 1; j <= a.joint_count; ++j)
-        if (std::memcmp(&a.joints[j], &b.joints[j], sizeof(TJoint)) != 0)
-            return false;
-    for (int i = 1; i <= a.bone_count; ++i) {
-        if (std::memcmp(&a.bones[i].len, &b.bones[i].len, sizeof(float)) != 0)
-            return false;
-        for (int m = 1; m <= a.bone_count; ++m)
-            for (int k = 1; k <= 2; ++k)
-                if (a.contact_memory->side_memo(i, m, k) != b.contact_memory->side_memo(i, m, k))
-                    return false;
+    if (std::isnan(a) || std::isnan(b))
+        return std::isnan(a) && std::isnan(b);
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// Where the two models first differ, or an empty string: joints, bone
+// lengths, and the contact memory with its times.
+std::string difference(const Model& a, const Model& b)
+{
+    if (a.joint_count != b.joint_count)
+        return "joint count";
+    for (int j = 1; j <= a.joint_count; ++j) {
+        const TJoint& p = a.joints[j];
+        const TJoint& q = b.joints[j];
+        const float fp[] = {p.x, p.y, p.ox, p.oy, p.vx, p.vy};
+        const float fq[] = {q.x, q.y, q.ox, q.oy, q.vx, q.vy};
+        for (int f = 0; f < 6; ++f)
+            if (!same_float(fp[f], fq[f]))
+                return "joint " + std::to_string(j) + " field " + std::to_string(f) + ": " + std::to_string(fp[f]) +
+                       " vs " + std::to_string(fq[f]);
+        if (p.fixed != q.fixed || p.held != q.held)
+            return "joint " + std::to_string(j) + " flags";
     }
-    return true;
+    const ContactMemory& ca = *a.contact_memory;
+    const ContactMemory& cb = *b.contact_memory;
+    for (int i = 1; i <= a.bone_count; ++i) {
+        if (!same_float(a.bones[i].len, b.bones[i].len))
+            return "len of bone " + std::to_string(i);
+        for (int m = 1; m <= a.bone_count; ++m)
+            for (int k = 1; k <= 2; ++k) {
+                const char* what = ca.side_memo(i, m, k) != cb.side_memo(i, m, k)   ? "side_memo"
+                                   : ca.side_time(i, m, k) != cb.side_time(i, m, k) ? "side_time"
+                                                                                    : nullptr;
+                if (what)
+                    return std::string(what) + " [" + std::to_string(i) + "][" + std::to_string(m) + "][" +
+                           std::to_string(k) + "]";
+            }
+    }
+    return {};
 }
 
 TEST(StepEquivalence, PrunedStepMatchesThePlainLoopsBitForBit)
@@ -120,7 +153,7 @@ TEST(StepEquivalence, PrunedStepMatchesThePlainLoopsBitForBit)
                 in.grab_y = 100;
                 step(fast, in);
                 plain_step(plain, in);
-                ASSERT_TRUE(same(fast, plain)) << o.name << ", seed " << seed << ", step " << n;
+                ASSERT_EQ(difference(fast, plain), "") << o.name << ", seed " << seed << ", step " << n;
             }
         }
     }
@@ -152,7 +185,7 @@ TEST(StepEquivalence, ConstraintPairsZeroLengthsFixedEndsOneJointBonesAndEdits)
             in.tick = n;
             step(fast, in);
             plain_step(plain, in);
-            ASSERT_TRUE(same(fast, plain)) << "seed " << seed << ", step " << n;
+            ASSERT_EQ(difference(fast, plain), "") << "seed " << seed << ", step " << n;
         }
         // Mid-run edits the step must notice, one at a time: a bone changes
         // its joints; then every contact flag flips.
@@ -161,7 +194,7 @@ TEST(StepEquivalence, ConstraintPairsZeroLengthsFixedEndsOneJointBonesAndEdits)
                 in.tick = n;
                 step(fast, in);
                 plain_step(plain, in);
-                ASSERT_TRUE(same(fast, plain)) << "seed " << seed << ", step " << n;
+                ASSERT_EQ(difference(fast, plain), "") << "seed " << seed << ", step " << n;
             }
         };
         fast.bones[2].joint[2] = plain.bones[2].joint[2] = fast.bones[9].joint[1];
@@ -202,7 +235,7 @@ TEST(StepEquivalence, DenseContactCrowdWithFlipsMatchesThePlainLoops)
             }
             most_known = std::max(most_known, known);
             repel_ends(plain);
-            ASSERT_TRUE(same(fast, plain)) << "seed " << seed << ", step " << n;
+            ASSERT_EQ(difference(fast, plain), "") << "seed " << seed << ", step " << n;
         }
         EXPECT_GT(flips, 1000) << "seed " << seed;
         EXPECT_GT(most_known, 1000) << "seed " << seed;
@@ -210,3 +243,202 @@ TEST(StepEquivalence, DenseContactCrowdWithFlipsMatchesThePlainLoops)
 }
 
 }  // namespace
+
+namespace {
+
+constexpr float not_a_number = std::numeric_limits<float>::quiet_NaN();
+constexpr float inf = std::numeric_limits<float>::infinity();
+
+// Zero-length bones clicked at one point: Execute chains them through their
+// ends, so every joint of the run sits at that point.
+Model knot(int bones, bool contact, bool edge_bounce)
+{
+    Model m;
+    m.settings.edge_bounce = edge_bounce;
+    for (int b = 1; b <= bones; ++b)
+        test::add_bone(m, {300, 200, 300, 200, false, false, contact});
+    execute(m);
+    return m;
+}
+
+// Bones of 100 px and more, some across the whole window.
+Model long_bones(std::uint32_t seed)
+{
+    auto rnd = [&seed](float lo, float hi) {
+        seed = seed * 1664525u + 1013904223u;
+        return lo + (hi - lo) * static_cast<float>(seed >> 8) / 16777216.0f;
+    };
+    Model m;
+    m.settings.gravity = 2;
+    m.settings.edge_bounce = true;
+    for (int b = 1; b <= 160; ++b) {
+        const float x = rnd(0, 800);
+        const float y = rnd(0, 600);
+        const float len = b % 10 == 0 ? 900.0f : rnd(100, 300);
+        const float angle = rnd(0, 6.2831853f);
+        test::add_bone(m, {x, y, x + len * std::cos(angle), y + len * std::sin(angle), b % 17 == 0, false, b % 3 != 0});
+    }
+    execute(m);
+    return m;
+}
+
+using Edit = std::function<void(Model&, int step, StepInput&)>;
+
+struct Family {
+    const char* name;
+    std::function<Model(std::uint32_t seed)> scene;
+    Edit between;  // before each step, the same on both sides
+    int steps;
+};
+
+// Joint j's position, set by hand.
+void place(Model& m, int j, float x, float y)
+{
+    if (j >= 1 && j <= m.joint_count) {
+        m.joints[j].x = x;
+        m.joints[j].y = y;
+    }
+}
+
+}  // namespace
+
+// The families of scenes where a shortcut of the fast step could part from
+// the plain loops: crowds near the bone limit, long bones, coincident joints,
+// values far outside the window or not finite at all, the walls moving, the
+// tick count wrapping, and edits between steps.
+TEST(StepEquivalence, FamiliesWhereAShortcutCouldPartFromThePlainLoops)
+{
+    auto crowd = [](int bones, int w, int h, bool friction) {
+        return [=](std::uint32_t seed) {
+            return random_scene({"", bones - 2, friction, true, 5, w, h, false, false, 1.0f, false}, seed);
+        };
+    };
+    auto walls = [](int w, int h) {
+        return [=](Model&, int, StepInput& in) {
+            const StepInput walls = StepInput::for_client(w, h);
+            in.W = walls.W;
+            in.H = walls.H;
+        };
+    };
+    const Family families[] = {
+        {"499 bones, all contact, friction", crowd(max_bones, 640, 480, true), walls(640, 480), 40},
+        {"499 bones in 160 x 120", crowd(max_bones, 160, 120, false), walls(160, 120), 40},
+        {"long bones across the window", long_bones, walls(800, 600), 120},
+        {"499 coincident joints, repulsion", [](std::uint32_t) { return knot(max_bones, false, true); }, walls(640, 480), 30},
+        {"coincident contact bones, some pulled apart",
+         [](std::uint32_t) { return knot(120, true, true); },
+         [](Model& m, int n, StepInput& in) {
+             in.W = 640;
+             in.H = 479;
+             if (n == 3)
+                 for (int j = 2; j <= m.joint_count; j += 7)
+                     place(m, j, 300.0f + static_cast<float>(j % 5), 200.0f - static_cast<float>(j % 3));
+         },
+         60},
+        {"joints far outside the window",
+         crowd(150, 640, 480, true),
+         [](Model& m, int n, StepInput& in) {
+             in.W = 640;
+             in.H = 479;
+             if (n == 5) {
+                 const float far[][2] = {{1e6f, 300}, {-1e6f, 300}, {300, 1e6f}, {300, -1e6f},
+                                         {3e38f, 3e38f}, {-3e38f, 200}, {200, -3e38f}, {1e6f, -1e6f}};
+                 int j = 4;
+                 for (const auto& p : far) {
+                     place(m, j, p[0], p[1]);
+                     j += 11;
+                 }
+             }
+         },
+         60},
+        {"NaN and infinite coordinates",
+         crowd(150, 640, 480, false),
+         [](Model& m, int n, StepInput& in) {
+             in.W = 640;
+             in.H = 479;
+             if (n == 4) {
+                 const float odd[][2] = {{not_a_number, 100}, {100, not_a_number}, {not_a_number, not_a_number}, {inf, 100}, {-inf, 100}, {100, inf}, {-inf, -inf}};
+                 int j = 3;
+                 for (const auto& p : odd) {
+                     place(m, j, p[0], p[1]);
+                     j += 13;
+                 }
+             }
+         },
+         40},
+        {"the window resized between steps",
+         crowd(200, 640, 480, false),
+         [](Model&, int n, StepInput& in) {
+             const int sizes[][2] = {{640, 480}, {200, 150}, {1600, 900}, {1, 1}, {0, 0}, {3000, 40}, {40, 2000}};
+             const auto& size = sizes[(n / 6) % 7];
+             const StepInput walls = StepInput::for_client(size[0], size[1]);
+             in.W = walls.W;
+             in.H = walls.H;
+         },
+         90},
+        {"ticks wrapping past INT32_MAX",
+         crowd(200, 300, 200, false),
+         [](Model&, int n, StepInput& in) {
+             in.W = 300;
+             in.H = 199;
+             in.tick = static_cast<std::int32_t>(static_cast<std::uint32_t>(INT32_MAX) - 40u + static_cast<std::uint32_t>(n / 2));
+         },
+         120},
+        {"contact flags, pins and joints edited between steps",
+         crowd(200, 400, 300, true),
+         [](Model& m, int n, StepInput& in) {
+             in.W = 400;
+             in.H = 299;
+             if (n % 10 == 0)
+                 for (int b = n / 10; b <= m.bone_count; b += 7)
+                     m.bones[b].contact = !m.bones[b].contact;
+             if (n % 15 == 0) {
+                 // A bone moves its end to another joint, and a joint is dragged.
+                 const int b = 1 + n % m.bone_count;
+                 m.bones[b].joint[2] = 1 + (n * 7) % m.joint_count;
+                 place(m, 1 + (n * 3) % m.joint_count, 150, 100);
+                 m.joints[1 + (n * 5) % m.joint_count].fixed ^= true;
+             }
+             if (n == 40)
+                 m.settings.edge_bounce = false;
+             if (n == 50)
+                 m.settings.friction = false;
+         },
+         90},
+    };
+    for (const Family& f : families) {
+        for (std::uint32_t seed : {11u, 12u}) {
+            Model fast = f.scene(seed);
+            Model plain = fast;
+            StepInput in;
+            for (int n = 1; n <= f.steps; ++n) {
+                in.tick = n / 3;
+                f.between(fast, n, in);
+                StepInput same_in = in;
+                f.between(plain, n, same_in);
+                step(fast, in);
+                plain_step(plain, same_in);
+                ASSERT_EQ(difference(fast, plain), "") << f.name << ", seed " << seed << ", step " << n;
+            }
+        }
+    }
+}
+
+// The fast step trusts what it noted about the memory only while nobody wrote
+// to it: a write through side_memo() withdraws that trust, a read (even
+// through a non-const memory, as a window inspecting the run does) keeps it.
+TEST(StepEquivalence, ReadingTheMemoryKeepsTheStepsNotesWritingDropsThem)
+{
+    Model m = random_scene({"", 60, false, false, 1, 300, 200, false}, 9);
+    step(m, StepInput::for_client(300, 200));
+    ContactMemory& cm = *m.contact_memory;
+    ASSERT_TRUE(cm.rows_listed);
+    int sum = 0;
+    for (int i = 1; i <= m.bone_count; ++i)
+        sum += cm.side_memo(i, 1, 1);
+    EXPECT_TRUE(cm.rows_listed) << sum;
+    EXPECT_TRUE(cm.sharers_clean);
+    cm.side_memo(3, 1, 1) = cm.side_memo(3, 1, 1);
+    EXPECT_FALSE(cm.rows_listed);
+    EXPECT_FALSE(cm.sharers_clean);
+}

@@ -1,0 +1,75 @@
+#pragma once
+// The tuning constants of the fast step, each with what it bounds and why it
+// has this value. None of them changes a result: every choice they steer
+// ends in the same floats as the plain loops, and only the time differs.
+// Values were set on the step benchmark's scenes (bench/scenes.h).
+
+#include <cstddef>
+#include <cstdint>
+
+namespace zolt::tuning {
+
+// Contact grid cell, px. The usual bones (15-50 px) have circles of radius
+// 8-25, so a circle's box spans two or three cells a side: smaller cells
+// mean more empty cells per query, larger ones more joints outside the circle.
+inline constexpr double contact_cell = 32.0;
+
+// Repulsion grid cell, px. Must be at least the reach of 5 (the pair sweep
+// looks only at one row and the next); 16 keeps a crowded cell short.
+inline constexpr double repel_cell = 16.0;
+
+// How far the grids reach beyond the window, px. Joints further out share the
+// border cells (queries stay exact, only slower); joints bouncing off a wall
+// overshoot by far less than this.
+inline constexpr double grid_margin = 256.0;
+
+// Cells per axis at most: bounds the cell tables (512 x 512, 1 MB each,
+// reserved once) for huge windows; beyond it cells only get fuller.
+inline constexpr int max_cells_per_axis = 512;
+
+// Up to this many bones the plain contact and repulsion loops cost less than
+// indexing the ends and building a grid (30 bones: about a third less).
+inline constexpr int small_model_bones = 48;
+
+// Lists of at least this many numbers are sorted through a bit per number
+// (16 words cleared and read whatever the length); shorter ones by insertion,
+// which wins while the list is a handful.
+inline constexpr std::size_t bitmap_sort_from = 24;
+
+// A contact circle is served by a scan of every bone in order (already
+// sorted, no grid) when the joints in its box times this exceed the bone
+// count: the scan costs one end test per bone end, the grid path about two
+// per joint in the box plus a sort.
+inline constexpr double scan_share = 2.0;
+
+// The repulsion runs the four-at-a-time pair loop instead of the grid when
+// the pairs sharing a cell (sum of squared cell counts), times this, exceed
+// joints squared: the loop tests a pair in about 1/300 of what the grid path
+// spends on a listed pair (sweep, sort, test, notes).
+inline constexpr std::uint64_t dense_repel_share = 300;
+
+// Relative band around a contact radius inside which the exact root decides;
+// outside it the squared distance does. dst rounds to float (2^-24 relative),
+// so 2^-20 leaves sixteen times that.
+inline constexpr double circle_band = 0x1p-20;
+
+// Room the repulsion's heap of noted pairs starts with; it has no bound short
+// of pairs times joints and keeps the largest size it reached.
+inline constexpr std::size_t note_room = 1 << 16;
+
+}  // namespace zolt::tuning
+
+namespace zolt {
+
+// Two numbers below 1024 (bones <= 500, joints <= 1000, bone end codes
+// 2m + k - 1 <= 1001) packed as hi * 1024 + lo, so pairs sort as one int.
+inline constexpr int key_bits = 10;
+inline constexpr int key_base = 1 << key_bits;
+inline constexpr int pair_key(int hi, int lo) { return hi * key_base + lo; }
+inline constexpr int key_hi(int key) { return key >> key_bits; }
+inline constexpr int key_lo(int key) { return key & (key_base - 1); }
+
+// The reach of the bone-end repulsion: joints closer than this push apart.
+inline constexpr float repel_reach = 5.0f;
+
+}  // namespace zolt
