@@ -1,7 +1,10 @@
 #include "documents/skeleton_codec.h"
+#include "skeleton_words.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <deque>
 #include <memory>
 #include <random>
 #include <vector>
@@ -87,6 +90,152 @@ void expect_same_document(const Model& want, const Model& got)
     }
 }
 
+// Returns the given words in order, then zeros.
+RandomWords script(std::vector<std::uint32_t> words)
+{
+    auto queue = std::make_shared<std::deque<std::uint32_t>>(words.begin(), words.end());
+    return [queue] {
+        if (queue->empty())
+            return std::uint32_t{0};
+        const std::uint32_t w = queue->front();
+        queue->pop_front();
+        return w;
+    };
+}
+
+// A record written out by hand: two bones, one torque, zero filler.
+// Seeds 0x12345678 and 0xFEC803FF hold 0x1A2B and 0x6401 in bits 9..24, so
+// the key is 0x1A2B * 0x6401 = 0x0A38CC00 + 0x1A2B = 0x0A38E62B: words are
+// XORed with 0xE62B, colours with 0x0A38E62B. Flags are bit 15 over noise.
+struct Field {
+    std::size_t at;
+    std::vector<std::uint8_t> bytes;
+};
+
+const Field hand_record[] = {
+    {0, {0x8D, 0x9C, 0x8A, 0x69}},  // magic
+    {4, {0x40, 0x01}},              // version 320, plain
+    {6, {0xEB, 0xE5}},              // client width 960 = 0x03C0 ^ 0xE62B = 0xE5EB
+    {8, {0x99, 0xE4}},              // client height 690 = 0x02B2 -> 0xE499
+    {10, {0x21, 0xE6}},             // base width 10 -> 0xE621
+    {12, {0x20, 0xE6}},             // gravity 3 + resistance 8 = 11 -> 0xE620
+    {14, {0x1F, 0x74}},             // friction on, noise 0x1234: 0x9234 -> 0x741F
+    {16, {0xD5, 0x99}},             // edge bounce off, noise 0x7FFE -> 0x99D5 (bit 15 set only when scrambled)
+    {18, {0x29, 0xE6}},             // speed 2 -> 0xE629
+    {20, {0x29, 0xE6}},             // 2 bones
+    {22, {0x2A, 0xE6}},             // 1 torque -> 0xE62A
+    {24, {0xEB, 0x56, 0x98, 0x0A}},  // base colour 0x00A0B0C0 ^ 0x0A38E62B = 0x0A9856EB
+    // bone 1 at 28
+    {28, {0x4F, 0xE6}},              // x1 100 = 0x0064 -> 0xE64F
+    {30, {0xC7, 0x19}},              // y1 -20 = 0xFFEC -> 0x19C7
+    {32, {0x07, 0xE7}},              // x2 300 = 0x012C -> 0xE707
+    {34, {0xD1, 0xE6}},              // y2 250 = 0x00FA -> 0xE6D1
+    {36, {0x2E, 0xE6}},              // width 5 -> 0xE62E
+    {38, {0x2A, 0x66}},              // fixed[1] on, noise 1: 0x8001 -> 0x662A
+    {40, {0x2B, 0xA6}},              // fixed[2] off, noise 0x4000 -> 0xA62B
+    {42, {0x2B, 0x66}},              // contact on, noise 0: 0x8000 -> 0x662B
+    {44, {0xD4, 0xE6, 0x38, 0x0A}},  // colour red 0xFF -> 0x0A38E6D4
+    // bone 2 at 48
+    {48, {0x07, 0xE7}},              // x1 300
+    {50, {0xD1, 0xE6}},              // y1 250
+    {52, {0x2B, 0x66}},              // x2 -32768 = 0x8000 -> 0x662B
+    {54, {0xD4, 0x99}},              // y2 32767 = 0x7FFF -> 0x99D4
+    {56, {0x24, 0xE6}},              // width 15 -> 0xE624
+    {58, {0xD5, 0x99}},              // fixed[1] off, noise 0x7FFE -> 0x99D5
+    {60, {0xD5, 0x19}},              // fixed[2] on, noise 0x7FFE: 0xFFFE -> 0x19D5
+    {62, {0x09, 0xC4}},              // contact off, noise 0x2222 -> 0xC409
+    {64, {0xD4, 0x19, 0xC7, 0x0A}},  // colour white 0xFFFFFF -> 0x0AC719D4
+    {10028, {0x78, 0x56, 0x34, 0x12}},  // seed 1, plain
+    {10032, {0xFF, 0x03, 0xC8, 0xFE}},  // seed 2, plain
+    // torque 1 at 10036: bone 1 end 2 with bone 2 end 1, level -3
+    {10036, {0x2A, 0xE6}},
+    {10038, {0x29, 0xE6}},
+    {10040, {0x29, 0xE6}},
+    {10042, {0x2A, 0xE6}},
+    {10044, {0xD6, 0x19}},  // -3 = 0xFFFD -> 0x19D6
+};
+
+// The random words the writer draws for that record, in its order: the two
+// seeds, the flag noise of the settings and of each bone, then zeros for the
+// filler. 0x7FFF is one past the noise range and wraps to 0.
+const std::vector<std::uint32_t> hand_random = {0x12345678, 0xFEC803FF, 0x1234, 0x7FFE, 1, 0x4000,
+                                                0x7FFF,     0x7FFE,     0x7FFE, 0x2222};
+
+std::vector<std::uint8_t> hand_bytes(std::uint8_t filler)
+{
+    std::vector<std::uint8_t> b(skeleton_record_size, filler);
+    for (const Field& f : hand_record)
+        std::copy(f.bytes.begin(), f.bytes.end(), b.begin() + static_cast<std::ptrdiff_t>(f.at));
+    return b;
+}
+
+TEST(SkeletonCodec, ReadsAHandWrittenRecordFieldByField)
+{
+    struct BoneWant {
+        float x1, y1, x2, y2;
+        int width;
+        bool fixed1, fixed2, contact;
+        Colour color;
+    };
+    const BoneWant bones[] = {
+        {100, -20, 300, 250, 5, true, false, true, 0xFF},
+        {300, 250, -32768, 32767, 15, false, true, false, 0xFFFFFF},
+    };
+    for (std::uint8_t filler : {0x00, 0xFF}) {  // readers ignore the filler
+        SCOPED_TRACE(int(filler));
+        const DecodeResult r = decode_skeleton(hand_bytes(filler));
+        ASSERT_TRUE(r.ok()) << describe(r.error);
+        const SkeletonDocument& d = r.document;
+        EXPECT_EQ(d.client_width, 960);
+        EXPECT_EQ(d.client_height, 690);
+        EXPECT_EQ(d.settings.base_width, 10);
+        EXPECT_EQ(d.settings.gravity, 3);
+        EXPECT_TRUE(d.settings.resistance);
+        EXPECT_EQ(d.settings.damping, 0.999f);
+        EXPECT_TRUE(d.settings.friction);
+        EXPECT_FALSE(d.settings.edge_bounce);
+        EXPECT_EQ(d.settings.speed, 2);
+        EXPECT_EQ(d.settings.base_color, 0x00A0B0C0u);
+        ASSERT_EQ(d.bone_count, 2);
+        for (int n = 1; n <= 2; ++n) {
+            SCOPED_TRACE(n);
+            const BoneWant& w = bones[n - 1];
+            const TBone& b = d.bones[static_cast<std::size_t>(n)];
+            EXPECT_EQ(b.x[1], w.x1);
+            EXPECT_EQ(b.y[1], w.y1);
+            EXPECT_EQ(b.x[2], w.x2);
+            EXPECT_EQ(b.y[2], w.y2);
+            EXPECT_EQ(b.width, w.width);
+            EXPECT_EQ(b.fixed[1], w.fixed1);
+            EXPECT_EQ(b.fixed[2], w.fixed2);
+            EXPECT_EQ(b.contact, w.contact);
+            EXPECT_EQ(b.color, w.color);
+        }
+        ASSERT_EQ(d.torque_count, 1);
+        const TTorque& t = d.torques[1];
+        EXPECT_EQ(std::vector<int>({t.bone1, t.end1, t.bone2, t.end2, t.level}), std::vector<int>({1, 2, 2, 1, -3}));
+        EXPECT_TRUE(d.background.empty());
+    }
+}
+
+TEST(SkeletonCodec, WritesTheHandWrittenRecordByteForByteFromTheSameRandomWords)
+{
+    const std::vector<std::uint8_t> picture = {0xFF, 0xD8, 0x12, 0xFF, 0xD9};
+    std::vector<std::uint8_t> file = hand_bytes(0x00);
+    file.insert(file.end(), picture.begin(), picture.end());
+    const DecodeResult r = decode_skeleton(file);
+    ASSERT_TRUE(r.ok()) << describe(r.error);
+    EXPECT_EQ(r.document.background, picture);
+    Model m;
+    apply_document(r.document, m);
+    const auto written = encode_skeleton(m, 960, 690, picture, script(hand_random));
+    ASSERT_EQ(written.size(), file.size());
+    for (const Field& f : hand_record)
+        for (std::size_t i = 0; i < f.bytes.size(); ++i)
+            EXPECT_EQ(written[f.at + i], f.bytes[i]) << "offset " << f.at + i;
+    EXPECT_TRUE(written == file) << "filler and picture too";
+}
+
 TEST(SkeletonCodec, RoundTripsAFullModelWithAnyRandomSource)
 {
     const Model want = full_model();
@@ -166,17 +315,6 @@ TEST(SkeletonCodec, BackgroundIsEverythingAfterTheRecord)
     EXPECT_EQ(r.document.background, picture);
 }
 
-// Rewrites one scrambled word of a valid record.
-void put_word(std::vector<std::uint8_t>& b, std::size_t at, std::uint16_t v)
-{
-    auto u32 = [&](std::size_t p) {
-        return static_cast<std::uint32_t>(b[p] | b[p + 1] << 8 | b[p + 2] << 16) | static_cast<std::uint32_t>(b[p + 3]) << 24;
-    };
-    const std::uint16_t w = xorword(v, file_key(u32(10028), u32(10032)));
-    b[at] = static_cast<std::uint8_t>(w & 0xFF);
-    b[at + 1] = static_cast<std::uint8_t>(w >> 8);
-}
-
 TEST(SkeletonCodec, RejectsShortForeignAndDamagedFiles)
 {
     const auto valid = encode_skeleton(full_model(), 800, 600, {}, seeded(4));
@@ -209,7 +347,7 @@ TEST(SkeletonCodec, RejectsShortForeignAndDamagedFiles)
     for (const Case& c : cases) {
         auto bytes = valid;
         if (c.at != 0)
-            put_word(bytes, c.at, c.value);
+            bytes = test::with_word(bytes, c.at, c.value);
         if (std::string(c.name) == "magic")
             bytes[0] = 0xFF;
         bytes.resize(c.size);

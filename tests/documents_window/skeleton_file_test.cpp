@@ -6,6 +6,7 @@
 
 #include "cli.h"
 #include "documents_fixture.h"
+#include "skeleton_words.h"
 
 namespace {
 
@@ -149,22 +150,6 @@ TEST_F(SkeletonFile, MissingDefaultPictureMakesASaveWithoutPicture)
     EXPECT_EQ(read_all(path("new.qdf")).size(), qsizetype(skeleton_record_size));
 }
 
-// Returns the file with one scrambled word replaced.
-QByteArray with_word(QByteArray bytes, int at, std::uint16_t value)
-{
-    auto get32 = [&](int i) {
-        std::uint32_t v = 0;
-        for (int k = 3; k >= 0; --k)
-            v = (v << 8) | std::uint8_t(bytes[i + k]);
-        return v;
-    };
-    const std::uint32_t key = file_key(get32(10028), get32(10032));
-    const std::uint16_t w = xorword(value, key);
-    bytes[at] = char(w & 0xFF);
-    bytes[at + 1] = char(w >> 8);
-    return bytes;
-}
-
 TEST_F(SkeletonFile, RefusedFilesChangeNothing)
 {
     const QSize screen = shell.screen;
@@ -179,8 +164,8 @@ TEST_F(SkeletonFile, RefusedFilesChangeNothing)
         {"photo.qdf", jpeg, cannot_open},
         {"short.qdf", good.left(qsizetype(skeleton_record_size) - 1), cannot_open},
         {"missing.qdf", {}, cannot_open},
-        {"count.qdf", with_word(good, 20, 500), cannot_open},
-        {"torque.qdf", with_word(good, 10036, 9), cannot_open},
+        {"count.qdf", test::with_word(good, 20, 500), cannot_open},
+        {"torque.qdf", test::with_word(good, 10036, 9), cannot_open},
         {"wide.qdf", as_bytes(encode_skeleton(other, screen.width() + 11, 200, {}, fixed_random())), does_not_fit},
         {"high.qdf", as_bytes(encode_skeleton(other, 300, screen.height() + 1, {}, fixed_random())), does_not_fit},
         {"skeleton.txt", good, QStringLiteral("骨格ファイル(*.qdf)ではありません。")},

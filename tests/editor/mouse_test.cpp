@@ -4,12 +4,14 @@
 
 #include "editor/client_view.h"
 #include "form_fixture.h"
+#include "scene.h"
 #include "sim/run_control.h"
 
 namespace {
 
 using namespace zolt;
 using namespace zolt::testing_support;
+using zolt::test::add_bone;
 
 struct Mouse : FormFixture {
     TForm1& f = start_shown();
@@ -40,16 +42,6 @@ struct Mouse : FormFixture {
         release(x, y, b);
     }
     void move(int x, int y) { QTest::mouseMove(f.client_view(), QPoint(x, y)); }
-    void add_bone(float x1, float y1, float x2, float y2)
-    {
-        TBone& b = f.model.bones[std::size_t(++f.model.bone_count)];
-        b.x[1] = x1;
-        b.y[1] = y1;
-        b.x[2] = x2;
-        b.y[2] = y2;
-        b.color = 0xFFFFFF;
-        b.width = 5;
-    }
     const TBone& bone(int i) const { return f.model.bones[std::size_t(i)]; }
 };
 
@@ -77,7 +69,7 @@ TEST_F(Mouse, AnEndIsPickedOnlyWithinFivePixels)
     };
     for (const Case c : {Case{100.1f, true}, Case{100.0f, false}}) {
         f.file1_new_click();
-        add_bone(100, c.end_y, 200, 100);
+        add_bone(f.model, {100, c.end_y, 200, 100});
         press(100, 105);  // 4.9 and 5.0 pixels below end 1, off the body
         release(100, 105);
         EXPECT_TRUE(f.dragging);
@@ -92,25 +84,89 @@ TEST_F(Mouse, AnEndIsPickedOnlyWithinFivePixels)
     }
 }
 
+// The body is hit when d1 + d2 - length < 1. The bone from (101.25, 100)
+// to (198.75, 100) is 97.5 long; from (150, 107) both ends are
+// sqrt(48.75^2 + 7^2) = sqrt(2425.5625) = 49.25 away, a detour of exactly 1;
+// from (150, 106) they are sqrt(2412.5625) = 49.1178, a detour of 0.7357.
+TEST_F(Mouse, ABodyIsHitOnlyWithADetourBelowOnePixel)
+{
+    struct Case {
+        int y;
+        Qt::MouseButton button;
+        bool hit;
+    };
+    for (const Case c : {Case{106, Qt::LeftButton, true}, Case{107, Qt::LeftButton, false},
+                         Case{106, Qt::RightButton, true}, Case{107, Qt::RightButton, false}}) {
+        SCOPED_TRACE(testing::Message() << "y " << c.y << (c.button == Qt::LeftButton ? " left" : " right"));
+        f.file1_new_click();
+        add_bone(f.model, {101.25f, 100, 198.75f, 100});
+        press(150, c.y, c.button);
+        release(150, c.y, c.button);
+        if (c.button == Qt::LeftButton) {
+            EXPECT_EQ(f.model.bone_count, c.hit ? 1 : 2) << "a miss starts a new bone";
+            if (c.hit) {
+                EXPECT_EQ(f.drag_mode, 3);
+            }
+        } else {
+            EXPECT_EQ(f.model.selection.sel_bone1, c.hit ? 1 : 0);
+        }
+    }
+}
+
+// Right presses: an end within 5 opens the hinge popup; two ends closer
+// than 5 make a pair. Exactly 5 is a miss in both (3-4-5 triangles).
+TEST_F(Mouse, RightPressEndsAndPairsMeetBelowFivePixels)
+{
+    struct Case {
+        QPoint press;
+        bool hinge;
+    };
+    for (const Case c : {Case{{103, 103}, true}, Case{{103, 104}, false}}) {
+        SCOPED_TRACE(testing::Message() << c.press.x() << "," << c.press.y());
+        f.file1_new_click();
+        prompts.shown.clear();
+        add_bone(f.model, {100, 100, 200, 100});
+        if (c.hinge)
+            prompts.expect(PromptKind::Popup);
+        click(c.press.x(), c.press.y(), Qt::RightButton);
+        EXPECT_EQ(prompts.shown.size(), c.hinge ? 1u : 0u);
+        EXPECT_EQ(f.model.selection.sel_bone1, 0);
+    }
+    struct Pair {
+        float y;  // end 1 of bone 2 at (203, y); bone 1's end 2 at (200, 100)
+        bool paired;
+    };
+    for (const Pair c : {Pair{103.9f, true}, Pair{104, false}}) {
+        SCOPED_TRACE(testing::Message() << "y " << c.y);
+        f.file1_new_click();
+        add_bone(f.model, {100, 100, 200, 100});
+        add_bone(f.model, {203, c.y, 203, 200});
+        click(150, 100, Qt::RightButton);
+        click(203, 150, Qt::RightButton);
+        EXPECT_EQ(f.model.selection.sel_bone1, 2);
+        EXPECT_EQ(f.model.selection.sel_bone2, c.paired ? 1 : 0);
+    }
+}
+
 TEST_F(Mouse, BodyDragKeepsLengthAndAngleWithWholeNumberEnds)
 {
-    add_bone(100, 100, 160, 180);  // length 100
+    add_bone(f.model, {100, 100, 160, 180});  // length 100
     click(130, 140);
     ASSERT_EQ(f.drag_mode, 3);
     move(301, 207);
+    // d1 = 50 and the direction (cos, sin) = (-0.6, -0.8): end 1 goes to
+    // (301 - 30, 207 - 40) = (271, 167), end 2 to (271 + 60, 167 + 80).
     const TBone& b = bone(1);
-    for (float v : {b.x[1], b.y[1], b.x[2], b.y[2]})
-        EXPECT_EQ(v, std::round(v));
-    EXPECT_NEAR(std::hypot(b.x[1] - b.x[2], b.y[1] - b.y[2]), 100.0, 1.0);
-    EXPECT_NEAR(std::atan2(b.y[1] - b.y[2], b.x[1] - b.x[2]), std::atan2(-80.0, -60.0), 0.02);
-    EXPECT_NEAR(b.x[1], 301 - 30, 1.0);
-    EXPECT_NEAR(b.y[1], 207 - 40, 1.0);
+    EXPECT_EQ(b.x[1], 271.0f);
+    EXPECT_EQ(b.y[1], 167.0f);
+    EXPECT_EQ(b.x[2], 331.0f);
+    EXPECT_EQ(b.y[2], 247.0f);
 }
 
 TEST_F(Mouse, RightClicksBuildAPairAndOpenTheTorquePopup)
 {
-    add_bone(100, 100, 200, 100);
-    add_bone(200, 102, 200, 200);  // shares end 1 with bone 1's end 2
+    add_bone(f.model, {100, 100, 200, 100});
+    add_bone(f.model, {200, 102, 200, 200});  // shares end 1 with bone 1's end 2
     click(150, 100, Qt::RightButton);
     EXPECT_EQ(f.model.selection.sel_bone1, 1);
     click(200, 150, Qt::RightButton);
@@ -141,9 +197,9 @@ TEST_F(Mouse, RightClicksBuildAPairAndOpenTheTorquePopup)
 
 TEST_F(Mouse, RightClickUnselectsAndOpensTheBonePopupForOneBone)
 {
-    add_bone(100, 100, 200, 100);
-    add_bone(200, 102, 200, 200);
-    add_bone(400, 100, 500, 100);
+    add_bone(f.model, {100, 100, 200, 100});
+    add_bone(f.model, {200, 102, 200, 200});
+    add_bone(f.model, {400, 100, 500, 100});
     click(150, 100, Qt::RightButton);
     click(200, 150, Qt::RightButton);
     click(200, 150, Qt::RightButton);  // the first of the pair again
@@ -161,10 +217,10 @@ TEST_F(Mouse, RightClickUnselectsAndOpensTheBonePopupForOneBone)
 
 TEST_F(Mouse, HingePopupFollowsAndSetsThePin)
 {
-    add_bone(100, 100, 200, 100);
-    add_bone(202, 100, 300, 100);
-    add_bone(200, 103, 200, 200);
-    add_bone(100, 300, 200, 300);
+    add_bone(f.model, {100, 100, 200, 100});
+    add_bone(f.model, {202, 100, 300, 100});
+    add_bone(f.model, {200, 103, 200, 200});
+    add_bone(f.model, {100, 300, 200, 300});
     prompts.expect(PromptKind::Popup, "hinge_stay");
     click(201, 101, Qt::RightButton);
     EXPECT_TRUE(prompts.shown.back().checked.isEmpty());
@@ -182,10 +238,10 @@ TEST_F(Mouse, HingePopupFollowsAndSetsThePin)
 
 TEST_F(Mouse, DeletingBoneTwoOfFourRenumbersTheTorques)
 {
-    add_bone(100, 100, 200, 100);
-    add_bone(200, 100, 300, 100);
-    add_bone(300, 100, 400, 100);
-    add_bone(400, 100, 500, 100);
+    add_bone(f.model, {100, 100, 200, 100});
+    add_bone(f.model, {200, 100, 300, 100});
+    add_bone(f.model, {300, 100, 400, 100});
+    add_bone(f.model, {400, 100, 500, 100});
     f.model.torque_count = 2;
     f.model.torques[1] = {1, 2, 2, 1, 2};
     f.model.torques[2] = {3, 2, 4, 1, -1};
@@ -205,7 +261,7 @@ TEST_F(Mouse, CaptionsReadAsDocumented)
 {
     f.set_client_size(960, 690);
     for (int i = 0; i < 12; ++i)
-        add_bone(10, float(10 + 20 * i), 40, float(10 + 20 * i));
+        add_bone(f.model, {10, float(10 + 20 * i), 40, float(10 + 20 * i)});
     f.model.bones[12].x[2] = 10 + 57.4f;
     f.model.torque_count = 2;
     f.model.selection.hit_bone = 12;
@@ -236,6 +292,23 @@ TEST_F(Mouse, CaptionsReadAsDocumented)
     f.exe_exit_click();
 }
 
+TEST_F(Mouse, CaptionLengthRoundsHalvesToEven)
+{
+    struct Case {
+        float length;
+        int shown;
+    };
+    for (const Case c : {Case{57.4f, 57}, Case{57.5f, 58}, Case{56.5f, 56}, Case{57.6f, 58}, Case{0.5f, 0},
+                         Case{1.5f, 2}}) {
+        f.file1_new_click();
+        add_bone(f.model, {10, 10, 10 + c.length, 10});  // horizontal: the length is exact
+        f.model.selection.hit_bone = 1;
+        f.draw1(false);
+        EXPECT_TRUE(f.windowTitle().endsWith(QStringLiteral("骨長=%1").arg(c.shown)))
+            << c.length << ": " << f.windowTitle().toStdString();
+    }
+}
+
 struct Run : Mouse {
     std::uint32_t now = 1000;
     void SetUp() override
@@ -255,7 +328,7 @@ struct Run : Mouse {
 
 TEST_F(Run, StopKeepsThePoseAndEndRestoresSkeletonAndSize)
 {
-    add_bone(100, 100, 200, 100);
+    add_bone(f.model, {100, 100, 200, 100});
     f.exe_exe->trigger();
     EXPECT_TRUE(f.DXTimer1.Enabled());
     EXPECT_FALSE(f.exe_exe->isEnabled());
@@ -282,7 +355,7 @@ TEST_F(Run, StopKeepsThePoseAndEndRestoresSkeletonAndSize)
 
 TEST_F(Mouse, RunAdvancesFromTheIdleEventLoop)
 {
-    add_bone(100, 100, 200, 100);
+    add_bone(f.model, {100, 100, 200, 100});
     f.exe_exe->trigger();
     QElapsedTimer waited;
     waited.start();
@@ -295,8 +368,8 @@ TEST_F(Mouse, RunAdvancesFromTheIdleEventLoop)
 
 TEST_F(Run, PressGrabsTheLowestNumberedJointInReachAndReleaseLetsGo)
 {
-    add_bone(100, 100, 200, 100);
-    add_bone(300, 100, 306, 100);
+    add_bone(f.model, {100, 100, 200, 100});
+    add_bone(f.model, {300, 100, 306, 100});
     f.exe_exe->trigger();
     ticks(1);
     press(303, 104);  // within 10 pixels of joints 3 and 4

@@ -1,10 +1,12 @@
 #include "editor/client_view.h"
 #include "form_fixture.h"
+#include "scene.h"
 
 namespace {
 
 using namespace zolt;
 using namespace zolt::testing_support;
+using zolt::test::add_bone;
 
 constexpr QRgb rgb(int r, int g, int b)
 {
@@ -17,16 +19,6 @@ struct Scene : FormFixture {
     {
         FormFixture::SetUp();
         f = &start();
-    }
-    void add_bone(float x1, float y1, float x2, float y2, std::uint32_t colour, int width)
-    {
-        TBone& b = f->model.bones[std::size_t(++f->model.bone_count)];
-        b.x[1] = x1;
-        b.y[1] = y1;
-        b.x[2] = x2;
-        b.y[2] = y2;
-        b.color = colour;
-        b.width = width;
     }
     QRgb at(int x, int y)
     {
@@ -43,21 +35,31 @@ struct Scene : FormFixture {
     }
 };
 
+// Kind 3 at 96 pixels per inch and width 5: dashes of 96 * 5 / 72 * 5 =
+// 33.33 pixels, gaps of 96 * 3 / 72 * 5 = 20, a pen of 96 * 5 / 72 = 6.67,
+// drawn 7 wide. From x = 20 the pieces end at 53.33, 73.33, 106.67, 126.67,
+// 160, 180, 213.33, 233.33, 266.67, 286.67 and 320, each rounded.
 TEST_F(Scene, SelectedBoneIsRedAndDashedThenSolidAgain)
 {
-    add_bone(20, 50, 320, 50, 0xFFFFFF, 5);
+    add_bone(f->model, {20, 50, 320, 50}, 0xFFFFFF, 5);
     f->model.selection.sel_bone1 = 1;
     f->draw1(false);
-    const auto red = row(50, 20, 320, rgb(255, 0, 0));
-    int red_count = 0, runs = 0;
-    for (std::size_t i = 0; i < red.size(); ++i) {
-        red_count += red[i];
-        runs += red[i] && (i == 0 || !red[i - 1]);
+    std::vector<std::pair<int, int>> dashes;  // [first, past-last) of red
+    const auto red = row(50, 0, 400, rgb(255, 0, 0));
+    for (int x = 0; x < int(red.size()); ++x) {
+        if (!red[std::size_t(x)])
+            continue;
+        if (!dashes.empty() && dashes.back().second == x)
+            dashes.back().second = x + 1;
+        else
+            dashes.emplace_back(x, x + 1);
     }
-    EXPECT_GE(runs, 5) << "dashes, not a solid line";
-    EXPECT_GT(red_count, 150);
-    EXPECT_LT(red_count, 260);
-    EXPECT_EQ(at(20, 50), rgb(255, 0, 0)) << "the pattern starts with a dash at end 1";
+    const std::vector<std::pair<int, int>> want = {{20, 53}, {73, 107}, {127, 160}, {180, 213}, {233, 267}, {287, 320}};
+    EXPECT_EQ(dashes, want);
+    int thickness = 0;
+    for (int y = 40; y < 60; ++y)
+        thickness += at(30, y) == rgb(255, 0, 0);
+    EXPECT_EQ(thickness, 7);
 
     f->model.selection.sel_bone1 = 0;
     f->draw1(false);
@@ -67,8 +69,8 @@ TEST_F(Scene, SelectedBoneIsRedAndDashedThenSolidAgain)
 
 TEST_F(Scene, BlackBonesShowWhileEditingAndRepaintingButNotInRunFrames)
 {
-    add_bone(50, 80, 250, 80, 0, 5);
-    add_bone(50, 120, 250, 120, 0xFFFFFF, 5);
+    add_bone(f->model, {50, 80, 250, 80}, 0, 5);
+    add_bone(f->model, {50, 120, 250, 120}, 0xFFFFFF, 5);
     f->draw1(false);
     EXPECT_EQ(at(150, 80), 0u);
 
@@ -78,7 +80,8 @@ TEST_F(Scene, BlackBonesShowWhileEditingAndRepaintingButNotInRunFrames)
     f->exe_exe_click();
     f->last_present = 0;
     f->DXTimer1Timer(1);
-    EXPECT_NE(at(150, 80), 0u) << "a run frame leaves black bones out";
+    EXPECT_EQ(at(150, 80), f->DXDraw2.Surface().image().pixel(150, 80) & 0xFFFFFF)
+        << "a run frame leaves black bones out: the background shows";
     EXPECT_EQ(at(150, 120), rgb(255, 255, 255));
 
     f->draw2();
@@ -88,7 +91,7 @@ TEST_F(Scene, BlackBonesShowWhileEditingAndRepaintingButNotInRunFrames)
 
 TEST_F(Scene, FramesArePresentedAtMostEveryTenMilliseconds)
 {
-    add_bone(50, 80, 250, 80, 0xFFFFFF, 5);
+    add_bone(f->model, {50, 80, 250, 80}, 0xFFFFFF, 5);
     std::uint32_t now = 5000;
     f->mm_clock = [&] { return now; };
     f->exe_exe_click();
@@ -109,8 +112,8 @@ TEST_F(Scene, FramesArePresentedAtMostEveryTenMilliseconds)
 
 TEST_F(Scene, ContactViewShowsAquaAndWhiteOnBlack)
 {
-    add_bone(50, 80, 250, 80, 0x00FF00, 5);
-    add_bone(50, 120, 250, 120, 0x00FF00, 5);
+    add_bone(f->model, {50, 80, 250, 80}, 0x00FF00, 5);
+    add_bone(f->model, {50, 120, 250, 120}, 0x00FF00, 5);
     f->model.bones[2].contact = true;
     f->model.selection.sel_bone1 = 1;
     f->disp_kousa_click();
@@ -122,9 +125,9 @@ TEST_F(Scene, ContactViewShowsAquaAndWhiteOnBlack)
 
 TEST_F(Scene, TorqueViewPaintsTorqueBonesRedOverTheLastFrame)
 {
-    add_bone(50, 80, 250, 80, 0x00FF00, 5);
-    add_bone(250, 80, 250, 280, 0x00FF00, 5);
-    add_bone(50, 300, 250, 300, 0x00FF00, 5);
+    add_bone(f->model, {50, 80, 250, 80}, 0x00FF00, 5);
+    add_bone(f->model, {250, 80, 250, 280}, 0x00FF00, 5);
+    add_bone(f->model, {50, 300, 250, 300}, 0x00FF00, 5);
     f->model.torque_count = 1;
     f->model.torques[1] = {1, 2, 2, 1, 2};
     f->draw1(false);

@@ -82,22 +82,48 @@ TEST(Contact, EndLeavingTheCircleIsForgotten)
     EXPECT_EQ(m.contact_memory->side_memo(1, 2, 1), 2);
 }
 
+// The bar A (100, 300) - B (300, 300) is a contact bone; the end P of
+// another bone, recorded above it, is found at (150, 302): s = -2, u = (1, 0),
+// n = (0, 1), N = (0, -2). t = dst(-50, -2) / 200 = 50.03998 / 200 = 0.2502,
+// so A.y = 300 + 2 (1 - t) = 301.4996 and B.y = 300 + 2 t = 300.5004.
+// With friction, dv = A.vx - P.vx and f = |s| dv 0.03, unless |s| > 0.8 |dv|
+// makes it sgn(f) |dv|; P moves along the bar by f, A and B by -f.
 TEST(Contact, EndFoundOnTheWrongSideIsPushedOntoTheLine)
 {
-    Model m;
-    m.settings.gravity = 0;
-    add_bone(m, {100, 300, 300, 300, false, false, true});
-    add_bone(m, {150, 290, 150, 100});
-    execute(m);
-    contact_pass(m, 1);  // recorded above
-    joint_of(m, 2, 1).y = 304;  // crossed by 4 pixels at a quarter of the bone
-    contact_pass(m, 2);
-    const float t = zolt::dst(50, 4) / 200;  // where along the bar it crossed
-    EXPECT_FLOAT_EQ(joint_of(m, 2, 1).y, 300.0f);
-    EXPECT_NEAR(joint_of(m, 1, 1).y, 300.0f + (1 - t) * 4.0f, 1e-4);  // nearer end takes more
-    EXPECT_NEAR(joint_of(m, 1, 2).y, 300.0f + t * 4.0f, 1e-4);
-    EXPECT_EQ(joint_of(m, 2, 1).x, 150.0f);  // no friction: along the normal only
-    EXPECT_EQ(m.contact_memory->side_memo(1, 2, 1), 1);  // memory not updated
+    struct Case {
+        const char* name;
+        bool friction;
+        float a_vx, p_vx;
+        float f;  // worked by hand
+    };
+    const Case cases[] = {
+        {"no friction", false, 0, -10, 0},
+        {"dv 10: 2 * 10 * 0.03", true, 0, -10, 0.6f},
+        {"dv -10", true, 0, 10, -0.6f},
+        {"dv 2: |s| 2 > 1.6 gives dv", true, 0, -2, 2},
+        {"no velocity difference", true, 5, 5, 0},
+    };
+    for (const Case& c : cases) {
+        Model m;
+        m.settings.gravity = 0;
+        m.settings.friction = c.friction;
+        add_bone(m, {100, 300, 300, 300, false, false, true});
+        add_bone(m, {150, 290, 150, 100});
+        execute(m);
+        contact_pass(m, 1);  // recorded above
+        TJoint& p = joint_of(m, 2, 1);
+        p.y = 302;  // crossed by 2 pixels at a quarter of the bar
+        p.vx = c.p_vx;
+        joint_of(m, 1, 1).vx = c.a_vx;
+        contact_pass(m, 2);
+        EXPECT_NEAR(p.x, 150 + c.f, 1e-5) << c.name;
+        EXPECT_EQ(p.y, 300.0f) << c.name;
+        EXPECT_NEAR(joint_of(m, 1, 1).x, 100 - c.f, 1e-5) << c.name;
+        EXPECT_NEAR(joint_of(m, 1, 2).x, 300 - c.f, 1e-5) << c.name;
+        EXPECT_NEAR(joint_of(m, 1, 1).y, 301.4996f, 1e-4) << c.name;  // the nearer end takes more
+        EXPECT_NEAR(joint_of(m, 1, 2).y, 300.5004f, 1e-4) << c.name;
+        EXPECT_EQ(m.contact_memory->side_memo(1, 2, 1), 1) << c.name;  // memory not updated
+    }
 }
 
 // Two contact bones far apart, so only the consistency rules touch the memory.

@@ -41,15 +41,25 @@ TEST(Execute, MergesEndsCloserThanFivePixelsInNumberingOrder)
     }
 }
 
-TEST(Execute, FourPixelsApartShareAJointSixDoNot)
+TEST(Execute, EndsMeetOnlyWhenCloserThanFivePixels)
 {
-    for (float gap : {4.0f, 6.0f}) {
+    struct Case {
+        float dx, dy;  // from bone 1's end 2 at (200, 100)
+        bool shared;
+    };
+    const Case cases[] = {
+        {4.9f, 0, true},
+        {5, 0, false},   // exactly 5
+        {3, 4, false},   // exactly 5 on a slant: 3-4-5
+        {3, 3.9f, true},  // sqrt(9 + 15.21) = 4.92
+    };
+    for (const Case& c : cases) {
         Model m;
         add_bone(m, {100, 100, 200, 100});
-        add_bone(m, {200 + gap, 100, 300, 150});
+        add_bone(m, {200 + c.dx, 100 + c.dy, 300, 150});
         execute(m);
-        EXPECT_EQ(m.bones[1].joint[2] == m.bones[2].joint[1], gap < 5) << gap;
-        EXPECT_EQ(m.joint_count, gap < 5 ? 3 : 4) << gap;
+        EXPECT_EQ(m.bones[1].joint[2] == m.bones[2].joint[1], c.shared) << c.dx << "," << c.dy;
+        EXPECT_EQ(m.joint_count, c.shared ? 3 : 4) << c.dx << "," << c.dy;
     }
 }
 
@@ -122,7 +132,7 @@ TEST(Stop, BonesKeepThePoseLastDrawn)
     copy_pose(m);
     stop(m);
     EXPECT_FLOAT_EQ(m.bones[1].y[1], joint_of(m, 1, 1).y);
-    EXPECT_GT(m.bones[1].y[2], 101.0f);
+    EXPECT_NEAR(m.bones[1].y[2], 101.1f, 1e-3);  // 100 + 0.01 n (n + 1) after n = 10 steps
     EXPECT_EQ(m.bones[1].color, 0x123456u);
 }
 
@@ -132,7 +142,7 @@ TEST(FixPosition, TogglesEveryEndOfTheHinge)
     add_bone(m, {100, 100, 200, 100});
     add_bone(m, {202, 101, 200, 200});
     add_bone(m, {300, 300, 199, 98});
-    add_bone(m, {206, 100, 400, 400});  // 6 pixels away: not part of the hinge
+    add_bone(m, {203, 104, 400, 400});  // exactly 5 pixels away (3-4-5): not part of the hinge
     m.selection.hit_bone = 1;
     m.selection.hit_end = 2;
     fix_position(m);

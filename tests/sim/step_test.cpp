@@ -31,23 +31,41 @@ TEST(Step, FreeHorizontalBoneFallsByGravity)
     }
 }
 
-TEST(Step, BouncesAtTheBottomWallWithNineTenthsOfItsDisplacement)
+// One loose joint in a landscape client of 400 x 200: the walls stand at
+// x = 0, x = W = 400, y = 0 and y = H = 199. Gravity 1 adds 0.02 to y.
+// A joint beyond a wall is put back at 0.9 of its last displacement
+// and leaves with it; worked by hand, e.g. the right wall:
+// x = 400 - 0.9 * 4 = 396.4, vx = 396.4 - 400 = -3.6, next x = 396.4 - 3.6.
+TEST(Step, JointsLeavingEachWallOfALandscapeWindow)
 {
-    Model m;
-    m.settings.gravity = 5;
-    add_bone(m, {100, 50, 200, 50});
-    execute(m);
-    const StepInput in = StepInput::for_client(400, 100);
-    float before = 0;
-    for (int n = 0; n < 100; ++n) {
-        before = joint_of(m, 1, 1).vy;
-        step(m, in);
-        if (joint_of(m, 1, 1).vy < 0)
-            break;
+    struct Case {
+        const char* name;
+        TJoint in;                 // x, y, ox, oy, vx, vy
+        float x, y, ox, oy, vx, vy;  // after the step
+    };
+    const Case cases[] = {
+        {"top", {200, -3, 200, 1, 0, -4}, 200, 7.22f, 200, 3.6f, 0, 3.6f},
+        {"bottom at height - 1", {200, 202, 200, 198, 0, 4}, 200, 191.82f, 200, 195.4f, 0, -3.6f},
+        {"left", {-3, 100, 1, 100, -4, 0}, 7.2f, 100.02f, 3.6f, 100, 3.6f, 0},
+        {"right at the width", {403, 100, 399, 100, 4, 0}, 392.8f, 100.02f, 396.4f, 100, -3.6f, 0},
+        {"on the right wall", {400, 100, 400, 100, 0, 0}, 400, 100.02f, 400, 100, 0, 0},
+        {"on the bottom wall", {200, 199, 200, 199, 0, 0}, 200, 199.02f, 200, 199, 0, 0},
+        {"on the top and left walls", {0, 0, 0, 0, 0, 0}, 0, 0.02f, 0, 0, 0, 0},
+        {"below the height, inside the width", {300, 100, 300, 100, 0, 0}, 300, 100.02f, 300, 100, 0, 0},
+    };
+    for (const Case& c : cases) {
+        Model m;
+        m.joint_count = 1;
+        m.joints[1] = c.in;
+        step(m, StepInput::for_client(400, 200));
+        const TJoint& j = m.joints[1];
+        EXPECT_NEAR(j.x, c.x, 1e-3) << c.name;
+        EXPECT_NEAR(j.y, c.y, 1e-3) << c.name;
+        EXPECT_NEAR(j.ox, c.ox, 1e-3) << c.name;
+        EXPECT_NEAR(j.oy, c.oy, 1e-3) << c.name;
+        EXPECT_NEAR(j.vx, c.vx, 1e-3) << c.name;
+        EXPECT_NEAR(j.vy, c.vy, 1e-3) << c.name;
     }
-    ASSERT_GT(before, 0.0f);
-    EXPECT_NEAR(joint_of(m, 1, 1).vy, -0.9f * before, 1e-4);
-    EXPECT_NEAR(joint_of(m, 1, 1).oy, 99.0f - 0.9f * before, 1e-4);
 }
 
 TEST(Step, PendulumFixedJointReturnsEveryStep)
@@ -84,48 +102,42 @@ TEST(Step, AirResistanceKeepsPointNineNineNineOfTheDisplacement)
     }
 }
 
-// P = far end of bone 1, Q = far end of bone 2, hinge at (100, 100).
-struct TorqueMove {
-    float px, py, qx, qy;
-};
-
-TorqueMove torque_move(int level)
+// Bone 1 points up from the hinge M (100, 100) to P (100, 50), La = 50;
+// bone 2 points right to Q (200, 100), Lb = 100. With T the level's value:
+// F1 = (M.y - P.y) / La^2 * 2T = 50 / 2500 * 2T = 0.04 T, F2 = 0,
+// F3 = 0, F4 = (M.x - Q.x) / Lb^2 * 2T = -100 / 10000 * 2T = -0.02 T;
+// P moves by (F1, F2), M by -(F1 + F3, F2 + F4), Q by (F3, F4).
+TEST(Step, TorquePushesBothBonesByTheirOwnLengths)
 {
-    Model m;
-    add_bone(m, {100, 100, 100, 50});  // up
-    add_bone(m, {100, 100, 150, 100});  // right
-    add_torque(m, 1, 1, 2, 1, level);
-    execute(m);
-    constrain_lengths(m);
-    const TJoint p = joint_of(m, 1, 2);
-    const TJoint q = joint_of(m, 2, 2);
-    apply_torques(m);
-    return {joint_of(m, 1, 2).x - p.x, joint_of(m, 1, 2).y - p.y, joint_of(m, 2, 2).x - q.x,
-            joint_of(m, 2, 2).y - q.y};
-}
-
-TEST(Step, TorqueLevelsScaleAndTurnBothWays)
-{
-    const TorqueMove zero = torque_move(0);
-    EXPECT_EQ(zero.px, 0.0f);
-    EXPECT_EQ(zero.py, 0.0f);
-    EXPECT_EQ(zero.qx, 0.0f);
-    EXPECT_EQ(zero.qy, 0.0f);
-
-    const TorqueMove plus1 = torque_move(1);
-    // P pushed at right angles to bone 1 (sideways), Q at right angles to bone 2.
-    EXPECT_NE(plus1.px, 0.0f);
-    EXPECT_EQ(plus1.py, 0.0f);
-    EXPECT_NE(plus1.qy, 0.0f);
-    EXPECT_NEAR(std::fabs(plus1.px), 2.0f / 50.0f, 1e-6);
-
-    for (int sign : {1, -1}) {
-        const TorqueMove one = torque_move(sign);
-        const TorqueMove five = torque_move(5 * sign);
-        EXPECT_NEAR(five.px, 20 * one.px, 1e-4) << sign;
-        EXPECT_NEAR(five.qy, 20 * one.qy, 1e-4) << sign;
-        EXPECT_NEAR(one.px, sign * plus1.px, 1e-7) << sign;
-        EXPECT_NEAR(one.qy, sign * plus1.qy, 1e-7) << sign;
+    struct Case {
+        int level;
+        float px, mx, my, qy;  // P.y, Q.x stay
+    };
+    const Case cases[] = {
+        {0, 100, 100, 100, 100},
+        {1, 100.04f, 99.96f, 100.02f, 99.98f},    // T = 1
+        {-1, 99.96f, 100.04f, 99.98f, 100.02f},   // T = -1
+        {3, 100.2f, 99.8f, 100.1f, 99.9f},        // T = 5
+        {5, 100.8f, 99.2f, 100.4f, 99.6f},        // T = 20
+        {-5, 99.2f, 100.8f, 99.6f, 100.4f},       // T = -20
+    };
+    for (const Case& c : cases) {
+        Model m;
+        add_bone(m, {100, 100, 100, 50});
+        add_bone(m, {100, 100, 200, 100});
+        add_torque(m, 1, 1, 2, 1, c.level);
+        execute(m);
+        constrain_lengths(m);  // at rest: sets len, moves nothing
+        apply_torques(m);
+        const TJoint& p = joint_of(m, 1, 2);
+        const TJoint& hinge = joint_of(m, 1, 1);
+        const TJoint& q = joint_of(m, 2, 2);
+        EXPECT_NEAR(p.x, c.px, 1e-5) << c.level;
+        EXPECT_EQ(p.y, 50.0f) << c.level;
+        EXPECT_NEAR(hinge.x, c.mx, 1e-5) << c.level;
+        EXPECT_NEAR(hinge.y, c.my, 1e-5) << c.level;
+        EXPECT_EQ(q.x, 200.0f) << c.level;
+        EXPECT_NEAR(q.y, c.qy, 1e-5) << c.level;
     }
 }
 

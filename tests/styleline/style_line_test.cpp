@@ -202,6 +202,12 @@ TEST_F(StyleLineTest, MarksAtThePieceStart)
         {9, {10, kY}, {90, kY}, {{14, kY - 5}, {6, kY - 5}, {14, kY + 5}, {6, kY + 5}}, {{10, kY - 6}}},
         // a disc of radius w = 4 outlined by the 4-pixel pen
         {10, {10, kY}, {90, kY}, {{10, kY - 6}, {10, kY + 5}, {5, kY - 2}}, {{10, kY - 7}, {15, kY - 4}}},
+        // the next piece: 5 points (20 pixels) on for kinds 6 to 8, 10 (40) for 9 and 10
+        {6, {10, kY}, {90, kY}, {{29, kY - 6}, {49, kY + 6}, {69, kY - 6}}, {{19, kY - 6}, {39, kY - 6}}},
+        {7, {10, kY}, {90, kY}, {{29, kY - 10}, {49, kY - 10}}, {{19, kY - 10}, {39, kY - 10}}},
+        {8, {10, kY}, {90, kY}, {{29, kY + 10}, {49, kY + 10}}, {{19, kY + 10}, {39, kY + 10}}},
+        {9, {10, kY}, {90, kY}, {{54, kY - 5}, {46, kY - 5}, {54, kY + 5}, {46, kY + 5}}, {{34, kY - 5}, {26, kY - 5}}},
+        {10, {10, kY}, {90, kY}, {{50, kY - 6}}, {{30, kY - 6}, {70, kY - 6}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "kind " << int(c.kind));
@@ -310,6 +316,23 @@ TEST_F(StyleLineTest, BandsHaveEdgesOnlyWithAPositiveEdgeWidth)
             EXPECT_EQ(count_in_column(30, kWhite), 4);
             EXPECT_EQ(runs(), (Runs{{0, 80}}));
         }
+    }
+}
+
+// Bands of 5 points, 20 pixels at width 3: the colour pieces, then white.
+TEST_F(StyleLineTest, BandsAlternateEveryFivePoints)
+{
+    constexpr QRgb kWhite = 0xFFFFFF;
+    for (std::uint8_t kind : {11, 12}) {
+        SCOPED_TRACE(testing::Message() << "kind " << int(kind));
+        reset();
+        start(kind);
+        StyleLineMoveTo(line, 0, kY);
+        StyleLineTo(line, 80, kY);
+        for (int x : {0, 19, 40, 59})
+            EXPECT_EQ(at(x, kY), kRedRgb) << "x " << x;
+        for (int x : {20, 39, 60, 79})
+            EXPECT_EQ(at(x, kY), kWhite) << "x " << x;
     }
 }
 

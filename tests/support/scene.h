@@ -1,5 +1,6 @@
 #pragma once
-// Small builders for skeleton test scenes.
+// Small builders for skeleton test scenes, shared by the model, step and
+// window tests.
 
 #include "sim/model.h"
 
@@ -12,7 +13,8 @@ struct BoneSpec {
     bool contact = false;
 };
 
-inline int add_bone(Model& m, const BoneSpec& s)
+// A bone as the editor makes it at the default settings: white, 5 wide.
+inline int add_bone(Model& m, const BoneSpec& s, Colour color = 0xFFFFFF, int width = 5)
 {
     const int n = ++m.bone_count;
     TBone& b = m.bones[n];
@@ -23,8 +25,8 @@ inline int add_bone(Model& m, const BoneSpec& s)
     b.fixed[1] = s.fixed1;
     b.fixed[2] = s.fixed2;
     b.contact = s.contact;
-    b.width = 5;
-    b.color = 0xFFFFFF;
+    b.width = width;
+    b.color = color;
     return n;
 }
 
