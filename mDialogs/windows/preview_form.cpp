@@ -54,6 +54,9 @@ PreviewForm::PreviewForm(bool& fit_screen, const QString& file, const QImage& fi
 {
     setObjectName(QStringLiteral("PreviewForm"));
     setWindowTitle(QStringLiteral("プレビュー"));
+    // Maximised; the geometry too, for desktops without a window manager.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        setGeometry(screen->availableGeometry());
     setWindowState(Qt::WindowMaximized);
 
     auto* toolbar = new QFrame(this);

@@ -101,6 +101,9 @@ SamnailForm::SamnailForm(SamFileDialog& run) : QDialog(&run), run_(run)
 {
     setObjectName(QStringLiteral("SamnailForm"));
     setWindowTitle(QStringLiteral("一覧表示"));
+    // Maximised; the geometry too, for desktops without a window manager.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        setGeometry(screen->availableGeometry());
     setWindowState(Qt::WindowMaximized);
     const QFont gothic(QStringLiteral("ＭＳ ゴシック"), 12);
 
