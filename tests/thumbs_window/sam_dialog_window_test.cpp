@@ -15,10 +15,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <functional>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "documents/jpeg/jpeg_picture.h"
 #include "mDialogs/pages/thumbnail_session.h"
 #include "mDialogs/sam_dialogs.h"
+#include "mDialogs/windows/cache_place.h"
 #include "mDialogs/windows/preview_form.h"
 #include "mDialogs/windows/progress_window.h"
 #include "mDialogs/windows/sam_file_dialog.h"
@@ -416,8 +420,17 @@ protected:
                 if (v != at_ || clicked)
                     return;
                 for (QWidget* w : QApplication::topLevelWidgets())
+                    if (w->objectName() == QLatin1String("SamFileDialog")) {
+                        EXPECT_FALSE(w->isEnabled()) << "the dialog is disabled while a page is built";
+                        dialog_corner = w->frameGeometry().topLeft();
+                    }
+                for (QWidget* w : QApplication::topLevelWidgets())
                     if (auto* p = dynamic_cast<ProgressWindow*>(w)) {
                         EXPECT_TRUE(p->isVisible());
+                        EXPECT_EQ(p->geometry(), QRect(dialog_corner + QPoint(496, 210), QSize(168, 28)));
+                        EXPECT_EQ(p->stop_button()->text(), QStringLiteral("中止"));
+                        EXPECT_EQ(p->stop_button()->x(), 50);
+                        EXPECT_EQ(p->stop_button()->y(), 28 - 27);
                         QTest::mouseClick(p->stop_button(), Qt::LeftButton);
                         clicked = true;
                     }
@@ -428,6 +441,7 @@ protected:
 
 private:
     int at_;
+    QPoint dialog_corner;
 };
 
 TEST_F(PictureFolder, StopKeepsTheDrawnPicturesAndForwardBuildsThePageAgain)
@@ -556,6 +570,81 @@ TEST_F(PictureFolder, PreviewStepsThroughTheFolderAndKeepsTheZoomChoice)
     });
     EXPECT_TRUE(d.Execute(prompts));
     EXPECT_EQ(d.file_name, folder + QStringLiteral("p002.jpg"));
+}
+
+TEST_F(PictureFolder, APictureChosenInThePreviewIsMarkedInTheThumbnailWindow)
+{
+    make_pictures(25);
+    TOpenSamDialog d = dialog_on_folder();
+    d.SetSamnaileCount(20);
+    const auto preview_steps = [&](int steps) {
+        prompts.script.push_front({PromptKind::Modal, {}, 0, false, [steps](QDialog& w) {
+            auto& preview = static_cast<PreviewForm&>(w);
+            for (int k = 0; k < steps; ++k)
+                QTest::mouseClick(preview.next_button, Qt::LeftButton);
+            QTest::mouseDClick(preview.picture, Qt::LeftButton);
+            return preview.result();
+        }});
+    };
+    prompts.expect(PromptKind::Message);
+    EXPECT_FALSE(run_with_window(d, prompts, [&](SamFileDialog& fd, SamnailForm& form) {
+        ThumbnailSession& s = *fd.session();
+        const QImage& page = s.page_image;
+        QTest::mouseClick(form.page, Qt::LeftButton, {}, centre(s.cells[1]));
+        preview_steps(2);
+        QTest::mouseClick(form.preview_button, Qt::LeftButton);
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_TRUE(d.state().selected_files.isEmpty()) << "marked, not selected";
+        EXPECT_EQ(page.pixel(s.cells[3].left + 3, centre(s.cells[3]).y()), qRgb(255, 0, 0));
+        EXPECT_NE(page.pixel(s.cells[1].left + 3, centre(s.cells[1]).y()), qRgb(255, 0, 0));
+        EXPECT_FALSE(d.state().chosen_in_window);
+
+        // p021 is on page 2, not built yet.
+        QTest::mouseClick(form.page, Qt::LeftButton, {}, centre(s.cells[19]));
+        preview_steps(2);
+        QTest::mouseClick(form.preview_button, Qt::LeftButton);
+        EXPECT_EQ(form.page_label->text(), QStringLiteral("[Page:1] "));
+        return int(QDialog::Rejected);
+    }));
+    EXPECT_EQ(prompts.messages().back(),
+              QStringLiteral("サムネイルが作成されておりません。「連続作成」ボタンをご利用下さい。"));
+}
+
+TEST(CachePlace, AFolderTheUserCannotWriteKeepsItsCacheInOurCacheFolder)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString pictures = dir.path() + QStringLiteral("/pics/");
+    ASSERT_TRUE(QDir().mkpath(pictures));
+    const QString cache_home = dir.path() + QStringLiteral("/cache");
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cache_home));
+    const CachePlace writable = place_cache(pictures, QStringLiteral("ImgList.001"));
+    EXPECT_FALSE(writable.on_read_only_drive);
+    EXPECT_EQ(writable.where.cache_base_path, QFile::encodeName(pictures + "ImgList.001").toStdString());
+
+    ASSERT_EQ(::chmod(QFile::encodeName(pictures).constData(), 0555), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
+    // Root writes anywhere: the folder is then looked at as another user.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::geteuid() == 0 && ::setuid(65534) != 0)
+            _exit(10);
+        const CachePlace place = place_cache(pictures, QStringLiteral("Pages.001"));
+        const std::string ours = QFile::encodeName(cache_home + QStringLiteral("/zolt/thumbnails/")).toStdString();
+        const std::string name = QFile::encodeName(stable_folder_name(pictures)).toStdString();
+        const bool ok = place.on_read_only_drive && place.where.cache_base_path == ours + name + ".001" &&
+                        place.where.definition_file_path == ours + "SamNaile.ini" &&
+                        name.rfind("folder-", 0) == 0 && name.size() == 7 + 16;
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ::chmod(QFile::encodeName(pictures).constData(), 0755);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    // The same folder always gets the same name.
+    EXPECT_EQ(stable_folder_name(pictures), stable_folder_name(dir.path() + QStringLiteral("/pics/../pics/")));
 }
 
 }  // namespace
