@@ -139,7 +139,12 @@ void print_joints(const Model& model, long long n, std::ostream& out)
         const TJoint& joint = model.joints[static_cast<std::size_t>(j)];
         if (j > 1)
             line += ", ";
-        line += "[" + json_float(joint.x) + ", " + json_float(joint.y) + "]";
+        // Appended in pieces: GCC 12 at -O3 takes "[" + ... for overlapping copies.
+        line += '[';
+        line += json_float(joint.x);
+        line += ", ";
+        line += json_float(joint.y);
+        line += ']';
     }
     line += "]}\n";
     out << line;

@@ -1,10 +1,9 @@
 #include "pages_command.h"
 
-#include <QDir>
-#include <QFile>
 #include <QGuiApplication>
 #include <charconv>
 #include <chrono>
+#include <filesystem>
 #include <cstdio>
 #include <memory>
 #include <ostream>
@@ -146,17 +145,17 @@ int run_pages(const std::vector<std::string>& args, std::ostream& out, std::ostr
         err << "zolt-sim: " << (error.empty() ? pages_usage : error) << '\n';
         return exit_usage;
     }
-    const QString dir = QFile::decodeName(QByteArray::fromStdString(a.dir));
-    if (!QFileInfo(dir).isDir()) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(a.dir, ec)) {
         err << "zolt-sim: " << a.dir << " is not a folder\n";
         return exit_usage;
     }
     const std::unique_ptr<QGuiApplication> app = ensure_gui();
 
     FolderView view;
-    view.folder = QDir(dir).absolutePath();
-    if (!view.folder.endsWith(QLatin1Char('/')))
-        view.folder += QLatin1Char('/');
+    view.folder = std::filesystem::absolute(a.dir, ec).lexically_normal().native();
+    if (view.folder.empty() || view.folder.back() != '/')
+        view.folder += '/';
     view.scroll_width = a.width;
 
     PageSettings settings;
@@ -169,13 +168,13 @@ int run_pages(const std::vector<std::string>& args, std::ostream& out, std::ostr
     StreamPrompts prompts(err);
     DialogPagingState state;
     CacheMemory memory;
-    CacheStore store(cache_locations(QFile::encodeName(view.folder).toStdString(), "ImgList.001"), prompts,
+    CacheStore store(cache_locations(view.folder, "ImgList.001"), prompts,
                      state.error_state, settings.cache, memory);
     ThumbnailSession session(view, settings, store, state, prompts);
 
     // Anew from page 1: every old page file goes, gaps or not.
     for (int n = 1; n <= max_pages; ++n)
-        QFile::remove(QFile::decodeName(QByteArray::fromStdString(store.page_path(n))));
+        std::filesystem::remove(store.page_path(n), ec);
     int ignored_page = 1;
     store.read_definition_file(ignored_page);
     state.current_page = 1;
@@ -192,8 +191,8 @@ int run_pages(const std::vector<std::string>& args, std::ostream& out, std::ostr
             if (built.outcome == BuildOutcome::NothingToBuild)
                 break;
             const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(clock::now() - started).count();
-            for (const QString& name : built.failed)
-                err << "zolt-sim: cannot load " << QFile::encodeName(name).toStdString() << '\n';
+            for (const std::string& name : built.failed)
+                err << "zolt-sim: cannot load " << name << '\n';
             out << "{\"page\": " << n << ", \"pictures\": " << built.drawn << ", \"file\": "
                 << json_text(store.page_path(n)) << ", \"ms\": " << ms << "}\n";
             out.flush();

@@ -81,6 +81,72 @@ bool with_decompressor_from(std::string& error, SetSource set_source, Body body)
     return ok;
 }
 
+// A file source with a large buffer: libjpeg-turbo decodes a block with its
+// fast Huffman path only while a whole MCU's worth of bytes is buffered, and
+// the stdio source's 4 KB buffer leaves most blocks on the slow path.
+struct FileSource {
+    jpeg_source_mgr pub;
+    std::FILE* file;
+    JOCTET* buffer;
+    bool started;
+};
+
+constexpr std::size_t file_source_buffer = 256 * 1024;
+const JOCTET fake_eoi[2] = {0xFF, JPEG_EOI};
+
+void file_source_init(j_decompress_ptr) {}
+void file_source_term(j_decompress_ptr) {}
+
+boolean file_source_fill(j_decompress_ptr cinfo)
+{
+    auto* src = reinterpret_cast<FileSource*>(cinfo->src);
+    const std::size_t n = std::fread(src->buffer, 1, file_source_buffer, src->file);
+    if (n == 0) {
+        if (!src->started)
+            ERREXIT(cinfo, JERR_INPUT_EMPTY);
+        // A truncated file: the warning makes it damaged (see on_message).
+        WARNMS(cinfo, JWRN_JPEG_EOF);
+        src->pub.next_input_byte = fake_eoi;
+        src->pub.bytes_in_buffer = 2;
+        return TRUE;
+    }
+    src->started = true;
+    src->pub.next_input_byte = src->buffer;
+    src->pub.bytes_in_buffer = n;
+    return TRUE;
+}
+
+void file_source_skip(j_decompress_ptr cinfo, long count)
+{
+    if (count <= 0)
+        return;
+    auto* src = reinterpret_cast<FileSource*>(cinfo->src);
+    while (count > static_cast<long>(src->pub.bytes_in_buffer)) {
+        count -= static_cast<long>(src->pub.bytes_in_buffer);
+        file_source_fill(cinfo);
+    }
+    src->pub.next_input_byte += count;
+    src->pub.bytes_in_buffer -= static_cast<std::size_t>(count);
+}
+
+void file_source(j_decompress_ptr cinfo, std::FILE* file)
+{
+    auto* src = static_cast<FileSource*>(
+        (*cinfo->mem->alloc_small)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_PERMANENT, sizeof(FileSource)));
+    src->buffer = static_cast<JOCTET*>(
+        (*cinfo->mem->alloc_large)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_PERMANENT, file_source_buffer));
+    src->file = file;
+    src->started = false;
+    src->pub.init_source = file_source_init;
+    src->pub.fill_input_buffer = file_source_fill;
+    src->pub.skip_input_data = file_source_skip;
+    src->pub.resync_to_restart = jpeg_resync_to_restart;
+    src->pub.term_source = file_source_term;
+    src->pub.bytes_in_buffer = 0;
+    src->pub.next_input_byte = nullptr;
+    cinfo->src = &src->pub;
+}
+
 template <typename Body>
 bool with_decompressor(const std::uint8_t* data, std::size_t size, std::string& error, Body body)
 {
@@ -248,7 +314,7 @@ bool stream_jpeg_file(const std::string& path, JpegRowSink& sink, std::string& e
         return false;
     }
     const bool ok = with_decompressor_from(
-        error, [&](jpeg_decompress_struct& cinfo) { jpeg_stdio_src(&cinfo, file); },
+        error, [&](jpeg_decompress_struct& cinfo) { file_source(&cinfo, file); },
         [&](jpeg_decompress_struct& cinfo, std::string& e) {
             cinfo.mem->max_memory_to_use = options.max_memory;
             jpeg_read_header(&cinfo, TRUE);
@@ -285,8 +351,11 @@ bool stream_jpeg_file(const std::string& path, JpegRowSink& sink, std::string& e
                     e = "stopped";
                     return false;
                 }
-                jpeg_read_scanlines(&cinfo, row, 1);
-                sink.row(row[0]);
+                JSAMPROW target = sink.row_buffer();
+                if (target == nullptr)
+                    target = row[0];
+                jpeg_read_scanlines(&cinfo, &target, 1);
+                sink.row(target);
             }
             jpeg_finish_decompress(&cinfo);
             return true;

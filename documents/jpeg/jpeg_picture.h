@@ -74,6 +74,9 @@ public:
     // bytes each. Return false to refuse.
     virtual bool start(int out_w, int out_h, std::string& error) = 0;
     virtual void row(const std::uint8_t* rgb) = 0;
+    // Where the next row may be decoded to spare a copy (out_w * 3 bytes),
+    // or null for the decoder's own buffer.
+    virtual std::uint8_t* row_buffer() { return nullptr; }
 };
 
 struct JpegStreamOptions {
@@ -85,7 +88,7 @@ struct JpegStreamOptions {
     std::uint64_t max_pixels = max_picture_pixels;
     // Bound on libjpeg's whole-picture buffers (progressive files keep every
     // coefficient); a file that needs more is refused.
-    long max_memory = 192L * 1024 * 1024;
+    long max_memory = 128L * 1024 * 1024;
 };
 
 // Same failure rules as decode_jpeg; the file is read through a stream, never

@@ -19,7 +19,11 @@ std::string encode_definition(const DefinitionValues& v)
 
 bool decode_definition(std::string_view text, DefinitionValues& values)
 {
-    const std::vector<std::string> lines = split_lines(text);
+    // Seven lines at most matter; what follows them is ignored.
+    std::vector<std::string_view> lines;
+    LineReader in(text);
+    for (std::string_view line; lines.size() < 7 && in.next(line);)
+        lines.push_back(line);
     int* ints[] = {&values.version, &values.scroll, &values.page, &values.reserved4, &values.reserved5};
     for (std::size_t k = 0; k < 5; ++k) {
         int n = 0;
@@ -30,8 +34,8 @@ bool decode_definition(std::string_view text, DefinitionValues& values)
         *ints[k] = n;
     }
     // Texts at the end of the file may be missing: they read as empty.
-    values.copy_folder = lines.size() > 5 ? lines[5] : std::string();
-    values.reserved7 = lines.size() > 6 ? lines[6] : std::string();
+    values.copy_folder = lines.size() > 5 ? std::string(lines[5]) : std::string();
+    values.reserved7 = lines.size() > 6 ? std::string(lines[6]) : std::string();
     return true;
 }
 

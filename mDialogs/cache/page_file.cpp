@@ -84,24 +84,20 @@ bool is_plain_file_name(std::string_view name)
     return name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
 }
 
-std::vector<std::string> split_lines(std::string_view text)
+bool LineReader::next(std::string_view& line)
 {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const char c = text[i];
-        if (c == '\r' || c == '\n') {
-            lines.emplace_back(text.substr(start, i - start));
-            i += (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
-            start = i;
-        } else {
-            ++i;
-        }
+    if (rest_.empty())
+        return false;
+    const std::size_t end = rest_.find_first_of("\r\n");
+    if (end == std::string_view::npos) {
+        line = rest_;
+        rest_ = {};
+        return true;
     }
-    if (start < text.size())
-        lines.emplace_back(text.substr(start));
-    return lines;
+    line = rest_.substr(0, end);
+    const bool crlf = rest_[end] == '\r' && end + 1 < rest_.size() && rest_[end + 1] == '\n';
+    rest_.remove_prefix(end + (crlf ? 2 : 1));
+    return true;
 }
 
 std::string encode_header(const PageHeader& h)
@@ -146,12 +142,20 @@ std::string encode_page_file(const PageFile& page)
 
 bool decode_cells(std::string_view text, std::vector<ThumbCell>& out, PageDecodeError& error)
 {
-    const std::vector<std::string> lines = split_lines(text);
-    if (lines.size() % lines_per_cell != 0)
+    std::size_t line_count = 0;
+    std::string_view line;
+    for (LineReader count(text); count.next(line);)
+        ++line_count;
+    if (line_count % lines_per_cell != 0)
         return fail(error, PageDamage::BadCellTable, "cell table is not whole cells");
-    std::vector<ThumbCell> cells(lines.size() / lines_per_cell);
+    if (line_count / lines_per_cell > max_cells)
+        return fail(error, PageDamage::BadCellTable, "more cells than 999 pages hold");
+    std::vector<ThumbCell> cells(line_count / lines_per_cell);
+    LineReader in(text);
     for (std::size_t k = 0; k < cells.size(); ++k) {
-        const std::string* l = &lines[k * lines_per_cell];
+        std::string_view l[lines_per_cell];
+        for (std::string_view& field : l)
+            in.next(field);
         ThumbCell& c = cells[k];
         const std::string where = "cell " + std::to_string(k + 1);
         if (!is_plain_file_name(l[0]))
@@ -180,9 +184,11 @@ bool decode_page_file(std::string_view bytes, PageFile& out, PageDecodeError& er
     std::string_view cell_text;
     if (!in.block(header_text))
         return fail(error, PageDamage::Truncated, "header length");
-    const std::vector<std::string> lines = split_lines(header_text);
-    if (lines.size() < header_lines)
-        return fail(error, PageDamage::ShortHeader, "header has " + std::to_string(lines.size()) + " lines");
+    std::string_view lines[header_lines];
+    LineReader header_in(header_text);
+    for (int k = 0; k < header_lines; ++k)
+        if (!header_in.next(lines[k]))
+            return fail(error, PageDamage::ShortHeader, "header has " + std::to_string(k) + " lines");
     PageHeader h;
     if (!parse_decimal(lines[0], h.count) || !parse_decimal(lines[1], h.reserved2) || !parse_decimal(lines[3], h.reserved4) ||
         !parse_decimal(lines[4], h.reserved5) || !parse_decimal(lines[5], h.reserved6))

@@ -87,9 +87,20 @@ bool is_plain_file_name(std::string_view name);
 // A decimal 32-bit integer, blanks around it allowed.
 bool parse_decimal(std::string_view text, int& out);
 
-// Splits text into lines ended by CR LF, CR or LF; a last line without an
-// ending counts, an ending at the very end adds no empty line.
-std::vector<std::string> split_lines(std::string_view text);
+// Walks text line by line; a line ends at CR LF, CR or LF, a last line
+// without an ending counts, an ending at the very end adds no empty line.
+// Nothing is copied, so a hostile text of line ends costs no memory.
+class LineReader {
+public:
+    explicit LineReader(std::string_view text) : rest_(text) {}
+    bool next(std::string_view& line);
+
+private:
+    std::string_view rest_;
+};
+
+// The cells of 999 pages of 300 pictures: no real cell table holds more.
+inline constexpr std::size_t max_cells = 999u * 300u;
 
 std::string encode_header(const PageHeader& header);
 std::string encode_cells(const std::vector<ThumbCell>& cells);

@@ -1,8 +1,11 @@
 #pragma once
-// Windows metafiles (WMF, EMF) as pictures: their own size and a rendering
-// at any size.
+// Windows metafiles as pictures: their own size and a rendering at any size.
+// WMF is played by libwmf; EMF has no maintained player on the system and is
+// refused as a picture that cannot be loaded.
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include <QColor>
 #include <QImage>
@@ -21,7 +24,7 @@ public:
     QImage render(int w, int h, const QColor& background, std::string& error) const;
 
 private:
-    std::string path_;
+    std::vector<std::uint8_t> bytes_;
     int width_ = 0;
     int height_ = 0;
 };

@@ -1,6 +1,7 @@
 #include "mDialogs/pages/page_builder.h"
 
-#include <QFile>
+#include "mDialogs/pages/page_list.h"
+
 #include <QFontMetrics>
 #include <QPainter>
 #include <algorithm>
@@ -47,7 +48,7 @@ BuildResult draw_page(const PageJob& job, QImage& page, std::vector<ThumbCell>& 
     std::vector<std::string> paths;
     paths.reserve(std::size_t(count_on_page));
     for (int k = 0; k < count_on_page; ++k)
-        paths.push_back(QFile::encodeName(job.folder + job.names[first + k]).toStdString());
+        paths.push_back(job.folder + job.names[std::size_t(first + k)]);
     thumbs::ThumbnailPipeline pipeline(std::move(paths), 0, count_on_page, job.samnaile_size, job.zoom,
                                        job.background, job.threads);
 
@@ -93,14 +94,14 @@ BuildResult draw_page(const PageJob& job, QImage& page, std::vector<ThumbCell>& 
             } else {
                 // Unloadable: an empty frame keeps the cell, so the page and the
                 // rest of the folder stay usable.
-                result.failed << job.names[i];
+                result.failed.push_back(job.names[std::size_t(i)]);
                 painter.setPen(QColor(0x80, 0x80, 0x80));
                 painter.drawRect(x, y, w - 1, h - 1);
             }
             row_height = std::max(row_height, h);
 
             ThumbCell cell;
-            cell.name = QFile::encodeName(job.names[i]).toStdString();
+            cell.name = job.names[std::size_t(i)];
             cell.left = x;
             cell.top = y;
             cell.right = x + w;
@@ -115,7 +116,7 @@ BuildResult draw_page(const PageJob& job, QImage& page, std::vector<ThumbCell>& 
             else
                 cells.push_back(std::move(cell));
 
-            const CaptionLines caption = split_caption(job.names[i], job.grid.chars);
+            const CaptionLines caption = split_caption(display_name(job.names[std::size_t(i)]), job.grid.chars);
             painter.setPen(Qt::black);
             draw_text(painter, fm, x, y + h + caption_gap, caption.first);
             if (!caption.second.isEmpty())

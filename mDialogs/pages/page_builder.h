@@ -16,6 +16,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "mDialogs/cache/page_file.h"
@@ -44,8 +45,8 @@ struct BuildHooks {
 };
 
 struct PageJob {
-    QString folder;           // ends in '/'
-    QStringList names;        // the sorted folder list
+    std::string folder;              // ends in '/'
+    std::vector<std::string> names;  // the sorted folder list, names as bytes
     int page = 1;             // from 1
     BuildKind kind = BuildKind::New;
     int samnaile_count = 100;
@@ -66,7 +67,7 @@ struct BuildResult {
     BuildOutcome outcome = BuildOutcome::NothingToBuild;
     int drawn = 0;
     int count_on_page = 0;
-    QStringList failed;   // pictures that could not be loaded: drawn as a named empty frame
+    std::vector<std::string> failed;  // pictures that could not be loaded: drawn as a named empty frame
 };
 
 // Clears `page` (already sized to the grid) to white and draws the page;

@@ -1,8 +1,9 @@
 #include "mDialogs/pages/page_list.h"
 
-#include <QDir>
-#include <QSet>
+#include <QRegularExpression>
+#include <QStringDecoder>
 #include <algorithm>
+#include <filesystem>
 
 namespace zolt {
 
@@ -77,22 +78,62 @@ void sort_picture_names(QStringList& names)
     std::sort(names.begin(), names.end(), picture_name_less);
 }
 
-QStringList list_page_pictures(const QString& folder, const QStringList& masks)
+QString display_name(std::string_view bytes)
 {
-    QDir dir(folder);
-    dir.setFilter(QDir::Files | QDir::Hidden | QDir::System);
-    QStringList names;
-    QSet<QString> seen;
-    for (const QString& mask : masks) {
-        dir.setNameFilters({mask});
-        for (const QString& name : dir.entryList()) {
-            if (is_page_picture(name) && !seen.contains(name)) {
-                seen.insert(name);
-                names << name;
-            }
-        }
+    const QByteArray raw = QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size()));
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString text = utf8(raw);
+    if (!utf8.hasError())
+        return text;
+    QStringDecoder sjis("Shift_JIS");
+    if (sjis.isValid()) {
+        QString shifted = sjis(raw);
+        if (!sjis.hasError())
+            return shifted;
     }
-    sort_picture_names(names);
+    return text;
+}
+
+std::vector<std::string> list_page_pictures(const std::string& folder, const QStringList& masks)
+{
+    namespace fs = std::filesystem;
+    std::vector<QRegularExpression> patterns;
+    for (const QString& mask : masks)
+        patterns.emplace_back(QRegularExpression::wildcardToRegularExpression(mask),
+                              QRegularExpression::CaseInsensitiveOption);
+    struct Entry {
+        QString shown;
+        std::string bytes;
+    };
+    std::vector<Entry> found;
+    std::error_code ec;
+    // Read as bytes: a name that is not UTF-8 is still a picture of the folder.
+    for (fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        std::error_code type_ec;
+        // Regular files only (links to them included): a FIFO or device named
+        // like a picture would block or never end a decode.
+        if (!it->is_regular_file(type_ec))
+            continue;
+        std::string bytes = it->path().filename().native();
+        QString shown = display_name(bytes);
+        if (!is_page_picture(shown))
+            continue;
+        if (std::any_of(patterns.begin(), patterns.end(),
+                        [&](const QRegularExpression& re) { return re.match(shown).hasMatch(); }))
+            found.push_back({std::move(shown), std::move(bytes)});
+    }
+    std::sort(found.begin(), found.end(), [](const Entry& a, const Entry& b) {
+        if (picture_name_less(a.shown, b.shown))
+            return true;
+        if (picture_name_less(b.shown, a.shown))
+            return false;
+        return a.bytes < b.bytes;
+    });
+    std::vector<std::string> names;
+    names.reserve(found.size());
+    for (Entry& e : found)
+        names.push_back(std::move(e.bytes));
     return names;
 }
 

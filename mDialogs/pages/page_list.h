@@ -4,6 +4,9 @@
 
 #include <QString>
 #include <QStringList>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace zolt {
 
@@ -24,9 +27,15 @@ bool is_page_picture(const QString& name);
 bool picture_name_less(const QString& a, const QString& b);
 void sort_picture_names(QStringList& names);
 
-// The files of `folder` matching any mask (case-insensitively, hidden ones
-// included) whose extension is a page picture's, sorted. Folders are left
-// out; a name is listed once however many masks match it.
-QStringList list_page_pictures(const QString& folder, const QStringList& masks);
+// A file name's bytes as shown: UTF-8, else Shift-JIS (names written by the
+// pictures' Windows-era tools), else UTF-8 with replacement characters.
+QString display_name(std::string_view bytes);
+
+// The files of `folder` (bytes, ending in '/') whose shown names match any
+// mask (case-insensitively, hidden ones included) and have a page picture's
+// extension, as the folder holds the names (bytes), sorted by their shown
+// names. Folders, FIFOs and devices are left out; a name is listed once
+// however many masks match it.
+std::vector<std::string> list_page_pictures(const std::string& folder, const QStringList& masks);
 
 }  // namespace zolt

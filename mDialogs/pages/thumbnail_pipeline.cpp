@@ -1,8 +1,10 @@
 #include "thumbnail_pipeline.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include <QImageReader>
@@ -17,12 +19,12 @@ namespace thumbs {
 namespace {
 
 // Pictures read whole (BMP, ICO, metafiles drawn at their own size) are
-// refused above this many pixels: 4 bytes each, so 32 MPixel = 128 MB per
-// worker at worst. JPEGs are streamed and bounded by the JPEG reader.
-constexpr std::int64_t max_whole_picture_pixels = 32'000'000;
+// refused above this many pixels: at 4 bytes each that is 100 MB per worker
+// at worst. JPEGs are streamed and bounded by the JPEG reader.
+constexpr std::int64_t max_whole_picture_pixels = 25'000'000;
 
 // Scale of the size rule: ratios are kept to 1/10000.
-constexpr long double scale_unit = 10000;
+constexpr int scale_unit = 10000;
 
 int rounded_scale(int side, int samnaile_size)
 {
@@ -83,7 +85,16 @@ public:
             averager_->add_row(rgb);
             return;
         }
-        std::copy_n(rgb, std::size_t(scaled_.width()) * 3, scaled_.scanLine(y_++));
+        std::uint8_t* line = scaled_.scanLine(y_++);
+        if (rgb != line)
+            std::copy_n(rgb, std::size_t(scaled_.width()) * 3, line);
+    }
+
+    std::uint8_t* row_buffer() override
+    {
+        if (averager_)
+            return averager_->row_slot();
+        return y_ < scaled_.height() ? scaled_.scanLine(y_) : nullptr;
     }
 
     QImage finish() const
@@ -170,6 +181,12 @@ void qt_thumbnail(const std::string& path, const char* format, int samnaile_size
         out.error = "cannot read the picture: " + reader.errorString().toStdString();
         return;
     }
+    if (std::strcmp(format, "bmp") == 0 && picture.hasAlphaChannel()) {
+        // A bitmap is drawn with its alpha bytes ignored; only icons and
+        // metafiles have clear parts.
+        picture = picture.convertToFormat(QImage::Format_ARGB32);
+        picture.reinterpretAsFormat(QImage::Format_RGB32);
+    }
     image_thumbnail(picture, samnaile_size, mode, background, out);
 }
 
@@ -209,12 +226,13 @@ ThumbSize thumbnail_size(int picture_w, int picture_h, int samnaile_size)
 {
     if (picture_w < 1 || picture_h < 1 || samnaile_size < 1)
         return {0, 0};
-    // H * s fits 64 bits for any int side: s <= samnaile_size * 10000.
+    // side * s in 64 bits: in 32 it overflows for a tall thin picture (a
+    // 1 x 3000 one has s = 900000 at size 90).
     int w = samnaile_size;
-    int h = static_cast<int>(std::int64_t(picture_h) * rounded_scale(picture_w, samnaile_size) / 10000);
+    int h = static_cast<int>(std::int64_t(picture_h) * rounded_scale(picture_w, samnaile_size) / scale_unit);
     if (h > samnaile_size) {
         h = samnaile_size;
-        w = static_cast<int>(std::int64_t(picture_w) * rounded_scale(picture_h, samnaile_size) / 10000);
+        w = static_cast<int>(std::int64_t(picture_w) * rounded_scale(picture_h, samnaile_size) / scale_unit);
     }
     return {w, h};
 }

@@ -43,7 +43,7 @@ struct PageSettings {
 // What the dialog shows: its folder, file-name box, filter and the width of
 // the scroll box that sets the columns.
 struct FolderView {
-    QString folder;  // ends in '/'
+    std::string folder;  // ends in '/', as bytes
     QString file_name_box;
     QString filter;
     int filter_index = 1;
@@ -82,7 +82,7 @@ public:
     int picture_total = 0;
     std::string abort_marker;
     std::vector<ThumbCell> cells;
-    QStringList folder_files;
+    std::vector<std::string> folder_files;  // names as bytes
     PageGrid grid;
     QImage page_image;
     QImage clean_copy;

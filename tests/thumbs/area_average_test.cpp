@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -106,6 +107,7 @@ TEST(AreaAverage, HandWorkedCases)
     for (const HandCase& c : hand_cases) {
         const QImage src = picture_from(c.W, c.H, c.source);
         EXPECT_EQ(pixels_of(thumbs::area_average(src, c.w, c.h)), c.expected) << c.what;
+        EXPECT_EQ(pixels_of(thumbs::area_average(src, c.w, c.h, 0)), c.expected) << c.what << " (sequential)";
         EXPECT_EQ(pixels_of(literal_area_average(src, c.w, c.h)), c.expected) << c.what << " (oracle)";
     }
 }
@@ -151,9 +153,12 @@ TEST(AreaAverage, EqualsTheLiteralVersionOnRandomPictures)
             for (int x = 0; x < s[0]; ++x)
                 src.setPixel(x, y, smooth ? qRgb((base + x) & 255, (base + y) & 255, base)
                                           : qRgb(byte(rng), byte(rng), byte(rng)));
-        const QImage fast = thumbs::area_average(src, s[2], s[3]);
-        const QImage slow = literal_area_average(src, s[2], s[3]);
-        ASSERT_EQ(pixels_of(fast), pixels_of(slow)) << s[0] << "x" << s[1] << " to " << s[2] << "x" << s[3];
+        const auto oracle = pixels_of(literal_area_average(src, s[2], s[3]));
+        // Banded (the usual way) and sequential (no room for a band's rows).
+        ASSERT_EQ(pixels_of(thumbs::area_average(src, s[2], s[3])), oracle)
+            << s[0] << "x" << s[1] << " to " << s[2] << "x" << s[3];
+        ASSERT_EQ(pixels_of(thumbs::area_average(src, s[2], s[3], 0)), oracle)
+            << s[0] << "x" << s[1] << " to " << s[2] << "x" << s[3] << " sequential";
     }
 }
 

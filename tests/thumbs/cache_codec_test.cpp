@@ -148,6 +148,18 @@ TEST(PageFile, RefusesHostileFiles)
     }
 }
 
+TEST(PageFile, MoreCellsThan999PagesHoldAreRefusedUnread)
+{
+    const std::string cells(12 * (max_cells + 1), '\n');
+    const std::string file = "\x17\0\0\0"s + kHeader + "\0\0\0\0"s + "\x7c\xe0\x36\0"s + cells;
+    ASSERT_EQ(cells.size(), 0x36e07cu);  // 12 * 299,701
+    PageFile p;
+    PageDecodeError e;
+    EXPECT_FALSE(decode_page_file(file, p, e));
+    EXPECT_EQ(e.damage, PageDamage::BadCellTable);
+    EXPECT_EQ(e.detail, "more cells than 999 pages hold");
+}
+
 TEST(PageFile, NamesWithDotsAndShiftJisBytesArePlain)
 {
     for (const std::string& name : {"...jpg"s, "a..b.jpg"s, ".hidden.jpg"s, "\x83\x65\x83\x58\x83\x67.jpg"s}) {

@@ -49,7 +49,7 @@ TEST(CacheFuzz, MutatedPageFilesAreReadOrRefused)
             default: bytes.insert(at, 1 + rng() % 4, interesting[rng() % sizeof interesting]); break;
             }
             if (bytes.empty())
-                bytes = "x";
+                bytes.push_back('x');
         }
         if (rng() % 8 == 0)
             bytes.resize(rng() % bytes.size());

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <csignal>
 #include <unistd.h>
@@ -116,8 +118,8 @@ struct Pages {
         settings.cache.samnaile_count = count;
         settings.cache.save_mode = mode;
         settings.threads = 2;
-        FolderView view{dir, {}, kDefaultFilter, 1, width};
-        store = std::make_unique<CacheStore>(cache_locations(QFile::encodeName(dir).toStdString(), "ImgList.001"),
+        FolderView view{QFile::encodeName(dir).toStdString(), {}, kDefaultFilter, 1, width};
+        store = std::make_unique<CacheStore>(cache_locations(view.folder, "ImgList.001"),
                                              prompts, state.error_state, settings.cache, memory);
         session = std::make_unique<ThumbnailSession>(view, settings, *store, state, prompts);
     }
@@ -221,10 +223,17 @@ TEST(PageList, FiveExtensionsInCaseInsensitiveOrder)
                              "noext", ".jpg"})
         write_bytes(dir + QString::fromUtf8(name), "x");
     QDir(dir).mkdir(QStringLiteral("sub.jpg"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(dir + QStringLiteral("fifo.jpg")).constData(), 0600), 0);
     const QStringList all = choose_masks({}, kDefaultFilter, 1);
-    EXPECT_EQ(list_page_pictures(dir, all),
-              (QStringList{".jpg", "_x.jpg", "A.bmp", "a.BMP", "b.JPG", "m.emf", "n.WMF", "Z.ico"}));
-    EXPECT_EQ(list_page_pictures(dir, {"*.jpg"}), (QStringList{".jpg", "_x.jpg", "b.JPG"}));
+    // "テス.bmp" written by a Windows tool: its name is Shift-JIS bytes.
+    const std::string sjis = "\x83\x65\x83\x58.bmp";
+    const std::string bytes_dir = QFile::encodeName(dir).toStdString();
+    std::ofstream(bytes_dir + sjis) << "x";
+    EXPECT_EQ(list_page_pictures(bytes_dir, all),
+              (std::vector<std::string>{".jpg", "_x.jpg", "A.bmp", "a.BMP", "b.JPG", "m.emf", "n.WMF", "Z.ico", sjis}));
+    EXPECT_EQ(list_page_pictures(bytes_dir, {"*.jpg"}), (std::vector<std::string>{".jpg", "_x.jpg", "b.JPG"}));
+    EXPECT_EQ(display_name(sjis), QStringLiteral("テス.bmp"));
+    EXPECT_EQ(display_name("\xe3\x83\x86.bmp"), QStringLiteral("テ.bmp"));
 }
 
 // ---- building and paging ----
@@ -290,11 +299,30 @@ TEST(PageBuild, AnUnloadablePictureGetsANamedEmptyFrame)
     EXPECT_EQ(c[0].bottom - c[0].top, 90);
     EXPECT_EQ(c[0].width, 0);
     EXPECT_EQ(c[1].name, "b.bmp");
-    EXPECT_EQ(p.session->last_build.failed, QStringList{"a.jpg"});
+    EXPECT_EQ(p.session->last_build.failed, std::vector<std::string>{"a.jpg"});
     const QImage& page = p.session->page_image;
     EXPECT_EQ(page.pixelColor(65, 75), QColor(Qt::white));  // inside the frame
     EXPECT_LT(page.pixelColor(20, 75).value(), 200);        // its left edge
     EXPECT_EQ(page.pixelColor(180, 75), QColor(0, 200, 0)); // the next picture
+}
+
+TEST(PageBuild, AShiftJisNameIsKeptAsItsBytes)
+{
+    PictureFolder f(0);
+    const std::string sjis = "\x83\x65\x83\x58.jpg";  // "テス.jpg"
+    QImage image(40, 20, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(image.save(&buffer, "JPG"));
+    std::ofstream(QFile::encodeName(f.dir).toStdString() + sjis, std::ios::binary) << jpeg.toStdString();
+    Pages p(f.dir, 20);
+    ASSERT_TRUE(p.session->new_thumbnails());
+    ASSERT_EQ(p.session->cells.size(), 1u);
+    EXPECT_EQ(p.session->cells[0].name, sjis);
+    EXPECT_EQ(p.session->cells[0].width, 40);
+    EXPECT_EQ(read_page_file(f.path("ImgList.001")).cell_lines.at(0), sjis);
 }
 
 TEST(PageBuild, BiLinearUniformPictureStaysUniform)
@@ -303,7 +331,7 @@ TEST(PageBuild, BiLinearUniformPictureStaysUniform)
     make_bmp(f.path("u.bmp"), 333, 101, QColor(17, 130, 201));
     Pages p(f.dir, 20);
     p.settings.zoom = thumbs::ZoomMode::BiLinear;
-    p.session = std::make_unique<ThumbnailSession>(FolderView{f.dir, {}, kDefaultFilter, 1, 1600}, p.settings,
+    p.session = std::make_unique<ThumbnailSession>(FolderView{f.dir.toStdString(), {}, kDefaultFilter, 1, 1600}, p.settings,
                                                    *p.store, p.state, p.prompts);
     ASSERT_TRUE(p.session->new_thumbnails());
     const ThumbCell& c = p.session->cells.at(0);
@@ -555,7 +583,7 @@ TEST(Paging, APageOverTheLimitIsRefusedBeforeDecoding)
     PictureFolder f(56);
     Pages p(f.dir, 100, PageSaveMode::Jpeg, 2803);
     p.settings.samnaile_size = 233;
-    p.session = std::make_unique<ThumbnailSession>(FolderView{f.dir, {}, kDefaultFilter, 1, 2803}, p.settings,
+    p.session = std::make_unique<ThumbnailSession>(FolderView{f.dir.toStdString(), {}, kDefaultFilter, 1, 2803}, p.settings,
                                                    *p.store, p.state, p.prompts);
     p.prompts.expect(PromptKind::Message);
     EXPECT_FALSE(p.session->new_thumbnails());
@@ -565,7 +593,7 @@ TEST(Paging, APageOverTheLimitIsRefusedBeforeDecoding)
     // 55 pictures make exactly 4,172,000 pixels: built.
     QFile::remove(f.path("p055.bmp"));
     DialogPagingState fresh;
-    ThumbnailSession s(FolderView{f.dir, {}, kDefaultFilter, 1, 2803}, p.settings, *p.store, fresh, p.prompts);
+    ThumbnailSession s(FolderView{f.dir.toStdString(), {}, kDefaultFilter, 1, 2803}, p.settings, *p.store, fresh, p.prompts);
     EXPECT_TRUE(s.new_thumbnails());
     EXPECT_EQ(s.page_image.size(), QSize(2800, 1490));
 }
@@ -577,12 +605,20 @@ TEST(Paging, WithoutSaveSamnaileNothingIsWritten)
     p.settings.cache.save_samnaile = false;
     p.store = std::make_unique<CacheStore>(cache_locations(QFile::encodeName(f.dir).toStdString(), "ImgList.001"),
                                            p.prompts, p.state.error_state, p.settings.cache, p.memory);
-    p.session = std::make_unique<ThumbnailSession>(FolderView{f.dir, {}, kDefaultFilter, 1, 1600}, p.settings,
+    p.session = std::make_unique<ThumbnailSession>(FolderView{f.dir.toStdString(), {}, kDefaultFilter, 1, 1600}, p.settings,
                                                    *p.store, p.state, p.prompts);
     ASSERT_TRUE(p.session->new_thumbnails());
     p.session->forward(0);
     p.close_window();
     EXPECT_EQ(QDir(f.dir).entryList({"ImgList.*", "SamNaile.ini"}, QDir::Files), QStringList{});
+}
+
+std::string kept_page(const std::string& header, const std::string& picture, const std::string& cells)
+{
+    auto len = [](std::size_t n) {
+        return std::string{char(n & 0xFF), char((n >> 8) & 0xFF), char((n >> 16) & 0xFF), char(n >> 24)};
+    };
+    return len(header.size()) + header + len(picture.size()) + picture + len(cells.size()) + cells;
 }
 
 // ---- old thumbnails: the checks on kept pages ----
@@ -666,14 +702,6 @@ TEST(OldPages, AnUnreadableDefinitionFileIsReported)
 
 // ---- hostile and broken page files ----
 
-std::string kept_page(const std::string& header, const std::string& picture, const std::string& cells)
-{
-    auto len = [](std::size_t n) {
-        return std::string{char(n & 0xFF), char((n >> 8) & 0xFF), char((n >> 16) & 0xFF), char(n >> 24)};
-    };
-    return len(header.size()) + header + len(picture.size()) + picture + len(cells.size()) + cells;
-}
-
 TEST(HostilePages, RefusedAndDeletedWithNothingTouchedOutside)
 {
     const std::string header = "20\r\n0\r\n\r\n0\r\n0\r\n0\r\n\r\n\r\n";
@@ -728,6 +756,26 @@ TEST(HostilePages, RefusedAndDeletedWithNothingTouchedOutside)
         EXPECT_TRUE(QFile::exists(dir + QStringLiteral("sub/p000.bmp"))) << c.what;
         EXPECT_EQ(read_all(outer.path() + QStringLiteral("/outside.jpg")), "keep me") << c.what;
     }
+}
+
+TEST(OldPages, ReservedHeaderValuesReadAreWrittenBack)
+{
+    PictureFolder f(3);
+    QImage image(20, 20, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    std::string jpeg, error;
+    ASSERT_TRUE(encode_page_picture(image, PageSaveMode::Jpeg, jpeg, error));
+    const std::string header = "20\r\n7\r\n\r\n-3\r\n4\r\n5\r\nsix\r\nseven\r\n";
+    const std::string cell = "p000.bmp\r\n20\r\n30\r\n110\r\n97\r\n3\r\n3\r\n1\r\n4\r\n3\r\ndmyflag1\r\ndmyflag2\r\n";
+    write_bytes(f.path("ImgList.001"), kept_page(header, jpeg, cell));
+    write_bytes(f.path("SamNaile.ini"), "105\r\n0\r\n1\r\n0\r\n0\r\n\r\n\r\n");
+    Pages p(f.dir, 20);
+    ASSERT_TRUE(p.session->old_thumbnails());
+    EXPECT_EQ(p.session->cells.size(), 1u);
+    p.session->rebuild();
+    EXPECT_EQ(read_page_file(f.path("ImgList.001")).header,
+              (std::vector<std::string>{"20", "7", "", "-3", "4", "5", "six", "seven"}));
+    EXPECT_EQ(p.session->cells.size(), 3u);
 }
 
 TEST(HostilePages, SwitchingTheSaveModeMakesThePageUndecodable)
