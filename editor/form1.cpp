@@ -298,6 +298,8 @@ void TForm1::form1_create()
     size_to_three_quarters();
 
     file1_new_click();
+    // The window is created centred on the screen, at the size New gave it.
+    centre_on_screen();
 
     open_command_line_file();
 }
@@ -363,11 +365,11 @@ void TForm1::show_default_settings(QAction* speed_item)
     set1_cpu_click(speed_item);
 }
 
+// Sizes only: New keeps the window where the user put it.
 void TForm1::size_to_three_quarters()
 {
     const QSize screen = services_.shell->screen_size();
     set_outer_size(3 * screen.width() / 4, 3 * screen.height() / 4);
-    centre_on_screen();
 }
 
 void TForm1::file1_new_click()

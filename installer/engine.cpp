@@ -3,13 +3,25 @@
 #include "paths.h"
 #include "profile.h"
 
+#include <algorithm>
+
 namespace rigup {
 
 Engine::Engine(Platform& platform, Prompts& prompts) : platform_(platform), prompts_(prompts) {}
 
 void Engine::ShowError(const std::string& text)
 {
+    ++state_.failures;
     prompts_.ShowError(state_.caption, text);
+}
+
+int Engine::FinishedCode() const
+{
+    if (!unattended_)
+        return exit_finished;
+    if (state_.failures > 0)
+        return exit_finished_with_failures;
+    return state_.restart_needed ? exit_restart_needed : exit_finished;
 }
 
 bool Engine::Startup(std::string_view arguments)
@@ -22,6 +34,7 @@ bool Engine::Startup(std::string_view arguments)
     s.setup_file = s.program_folder + base + ".ini";
     s.caption = base;
 
+    LoadSetup();
     s.title = ReadSetupValue("Program", "Title");
     s.folder = ReadSetupValue("Install", "Folder");
     s.group = ReadSetupValue("Startmenu", "Group");
@@ -55,6 +68,16 @@ bool Engine::Startup(std::string_view arguments)
         }
         if (platform_.RegReadValue(RegRoot::LocalMachine, UninstallKey(), "StartmenuGroup", value))
             s.group = value;
+        if (platform_.RegReadValue(RegRoot::LocalMachine, UninstallKey(), created_folders_value, value)) {
+            for (std::size_t start = 0; start < value.size();) {
+                std::size_t lf = value.find('\n', start);
+                if (lf == std::string::npos)
+                    lf = value.size();
+                if (lf > start)
+                    s.created_folders.push_back(value.substr(start, lf - start));
+                start = lf + 1;
+            }
+        }
     }
 
     s.startup_folder = WithSlash(platform_.SpecialFolderPath(SpecialFolder::Startup));
@@ -83,20 +106,27 @@ void Engine::SetGroup(const std::string& group)
     state_.group_folder = WithSlash(state_.programs_folder + Slashes(group));
 }
 
+void Engine::LoadSetup()
+{
+    setup_text_.reset();
+    setup_index_.reset();
+    setup_sections_.clear();
+    std::string bytes;
+    if (platform_.ReadFile(state_.setup_file, bytes) != FileError::None)
+        return;
+    setup_text_ = DecodeSetupText(bytes);
+    setup_index_.emplace(*setup_text_);
+    setup_sections_ = ProfileSectionNames(*setup_text_);
+}
+
 std::string Engine::ReadSetupValue(std::string_view section, std::string_view key)
 {
-    std::string text;
-    if (platform_.ReadFile(state_.setup_file, text) != FileError::None)
-        return "";
-    return ReadProfileString(text, section, key);
+    return setup_text_ ? ReadProfileString(*setup_text_, section, key) : std::string();
 }
 
 bool Engine::HasProfileSection(std::string_view section)
 {
-    std::string text;
-    if (platform_.ReadFile(state_.setup_file, text) != FileError::None)
-        return false;
-    for (const std::string& name : ProfileSectionNames(text)) {
+    for (const std::string& name : setup_sections_) {
         if (EqualNoCase(name, section))
             return true;
     }
@@ -107,33 +137,48 @@ std::size_t Engine::GetProfileItem(std::string_view section, std::string_view ke
                                    std::string_view default_value, std::string& result)
 {
     result = std::string(default_value);
-    std::string text;
-    if (platform_.ReadFile(state_.setup_file, text) != FileError::None)
+    if (!setup_index_)
         return 0;
-    ProfileItemScan scan = ScanProfileItem(text, section, key, index, default_value);
-    for (int i = 0; i < scan.format_errors; ++i)
+    const ProfileItemList& list = setup_index_->Items(section, key);
+    for (int i = 0; i < list.format_errors; ++i)
         ShowError("書式に不備あり");
-    result = std::move(scan.value);
+    if (index < list.values.size())
+        result = list.values[index];
     return result.size();
+}
+
+void Engine::MakeFolders(const std::string& folder)
+{
+    std::vector<std::string> missing;
+    for (std::string f = WithSlash(folder); HasDrive(f) && !IsRootFolder(f) && !platform_.IsFolder(f);
+         f = FolderOf(f.substr(0, f.size() - 1))) {
+        missing.push_back(f);
+    }
+    platform_.MakePath(folder);
+    std::vector<std::string>& created = state_.created_folders;
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+        if (platform_.IsFolder(*it) && std::find(created.begin(), created.end(), *it) == created.end())
+            created.push_back(*it);
+    }
 }
 
 bool Engine::CollectFiles(const std::string& root)
 {
     state_.files.clear();
-    return ScanFolder(root, root);
+    return ScanFolder(root, "");
 }
 
-bool Engine::ScanFolder(const std::string& root, const std::string& folder)
+bool Engine::ScanFolder(const std::string& root, const std::string& relative)
 {
     std::vector<FolderEntry> entries;
-    if (platform_.ListFolder(folder, entries) != FileError::None)
-        return folder != root;  // an unlistable sub-folder is simply left out
+    if (platform_.ListFolderBelow(root, relative, entries) != FileError::None)
+        return !relative.empty();  // an unlistable sub-folder is simply left out
     for (const FolderEntry& e : entries) {
         if (!e.folder) {
-            state_.files.push_back({folder.substr(root.size()) + e.name});
+            state_.files.push_back({relative + e.name});
         } else if (!e.name.empty() && e.name.front() != '.') {
             // Links are never reported as folders, so the scan stays inside.
-            ScanFolder(root, folder + e.name + "/");
+            ScanFolder(root, relative + e.name + "/");
         }
     }
     return true;

@@ -14,6 +14,7 @@
 // Prompts with the run's caption.
 
 #include "platform/platform.h"
+#include "profile.h"
 #include "prompts.h"
 #include "setup_state.h"
 
@@ -22,6 +23,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace rigup {
 
@@ -30,6 +32,17 @@ enum class Job { Install, StartUninstall, Uninstall };
 // Called after each file of a work step with the number of files done, so
 // the page can move its progress bar and handle one waiting message.
 using Progress = std::function<void(std::size_t done)>;
+
+// Process results. Interactive runs end with 1 after Finish and 0 otherwise;
+// unattended ones tell a finish with failed steps and one that needs a
+// restart apart from a clean finish.
+inline constexpr int exit_early = 0;
+inline constexpr int exit_finished = 1;
+inline constexpr int exit_finished_with_failures = 2;
+inline constexpr int exit_restart_needed = 3;
+
+// The uninstall entry's value that lists the folders installations made.
+inline constexpr const char* created_folders_value = "CreatedFolders";
 
 inline constexpr const char* uninstall_key_prefix =
     "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
@@ -42,6 +55,9 @@ public:
     const SetupState& state() const { return state_; }
     Job job() const { return job_; }
     Platform& platform() { return platform_; }
+    // Nobody watches the run: no restart, and results a script can read.
+    void SetUnattended(bool unattended) { unattended_ = unattended; }
+    bool unattended() const { return unattended_; }
 
     // Start-up of every run. False when the run ends at once (exit code 0).
     bool Startup(std::string_view arguments);
@@ -67,6 +83,8 @@ public:
     void WriteUninstallEntry();
     // The finish page's Finish: restart, or open the listed files.
     void FinishInstall();
+    // The done page's Finish.
+    void FinishUninstall();
 
     // --- Job R, after the confirmation page's Finish ---
     void StartUninstallCopy();
@@ -81,6 +99,7 @@ public:
     void RemoveGroupFolder();
     void DeleteUninstallEntry();
     void DeleteListedKeys();
+    void RemoveCreatedFolders();
 
     // --- Shared pieces ---
     // The index-th value of a repeatable key; the length of result.
@@ -97,8 +116,11 @@ public:
                         int show_command, const std::string& icon_path, int icon_index);
     bool ScheduleAtRestart(const std::string& existing,
                            const std::optional<std::string>& replaced = std::nullopt);
-    // True when the folder itself was removed; otherwise `why` tells why.
-    bool RemoveFolderTree(const std::string& folder, FileError* why = nullptr);
+    // Removes the emptied folder `relative` below `root` ("" for root
+    // itself) and its emptied sub-folders, never through a link. True when
+    // the folder itself was removed; otherwise `why` tells why.
+    bool RemoveFolderTree(const std::string& root, const std::string& relative,
+                          FileError* why = nullptr);
     int DeleteRegistryTree(RegRoot root, const std::string& sub_key);
 
     std::string UninstallKey() const { return uninstall_key_prefix + state_.title; }
@@ -106,8 +128,19 @@ public:
     // A message box with the run's caption and the error icon.
     void ShowError(const std::string& text);
 
+    // Job X's own copy and its private folder, once the job has ended.
+    void RemoveOwnCopy();
+
 private:
-    bool ScanFolder(const std::string& root, const std::string& folder);
+    // The result of a run that reached Finish.
+    int FinishedCode() const;
+    int DeleteKeyTree(RegRoot root, const std::string& sub_key);
+    // MakePath that notes the folders it made.
+    void MakeFolders(const std::string& folder);
+    // Reads and decodes the setup file once per run.
+    void LoadSetup();
+    bool ScanFolder(const std::string& root, const std::string& relative);
+    bool FolderOccupied(const std::string& folder);
     void SetGroup(const std::string& group);
     void RemoveItemFolders();
 
@@ -115,6 +148,11 @@ private:
     Prompts& prompts_;
     SetupState state_;
     Job job_ = Job::Install;
+    bool unattended_ = false;
+    std::optional<std::string> setup_text_;  // UTF-8; nothing when unreadable
+    std::optional<ProfileIndex> setup_index_;
+    std::vector<std::string> setup_sections_;
+    std::string waiting_folder_;  // private; copies waiting for a restart
 };
 
 }  // namespace rigup

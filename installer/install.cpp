@@ -14,6 +14,25 @@ bool Engine::PrepareInstall()
     return false;
 }
 
+bool Engine::FolderOccupied(const std::string& folder)
+{
+    std::vector<FolderEntry> entries;
+    switch (platform_.ListFolder(folder, entries)) {
+    case FileError::None:
+        break;
+    case FileError::NotFound:
+    case FileError::PathNotFound:
+        return false;
+    default:
+        return true;  // a link, or a folder that cannot be listed, may hold anything
+    }
+    for (const FolderEntry& e : entries) {
+        if (!e.folder || (!e.name.empty() && e.name.front() != '.'))
+            return true;
+    }
+    return false;
+}
+
 bool Engine::CheckInstallFolder(const std::string& text)
 {
     state_.install_folder = WithSlash(text);
@@ -26,21 +45,20 @@ bool Engine::CheckInstallFolder(const std::string& text)
         ShowError("ドライブ名を指定して下さい");
         return false;
     }
-    if (state_.fresh_install) {
-        std::vector<FolderEntry> entries;
-        bool occupied = false;
-        if (platform_.ListFolder(folder, entries) == FileError::None) {
-            for (const FolderEntry& e : entries) {
-                if (!e.folder || (!e.name.empty() && e.name.front() != '.'))
-                    occupied = true;
-            }
-        }
-        if (occupied) {
-            ShowError(folder + " には、既に別のプログラムがインストール済です。別のフォルダを選択して下さい");
-            state_.fresh_install = false;  // warned once; the next Next goes on
-            return false;
-        }
+    // Every later write goes below the real folder, not below the links or
+    // ".." of the text.
+    std::string real = platform_.RealPath(folder);
+    if (IsRootFolder(real)) {
+        ShowError("ルートディレクトリにはインストールできません");
+        return false;
     }
+    if (state_.fresh_install && (FolderOccupied(folder) || (!real.empty() && FolderOccupied(real)))) {
+        ShowError(folder + " には、既に別のプログラムがインストール済です。別のフォルダを選択して下さい");
+        state_.fresh_install = false;  // warned once; the next Next goes on
+        return false;
+    }
+    if (!real.empty())
+        state_.install_folder = WithSlash(real);
     return true;
 }
 
@@ -105,21 +123,22 @@ void Engine::CopyOneFile(const FileEntry& entry)
 {
     const std::string source = state_.program_folder + entry.path;
     const std::string destination = state_.install_folder + entry.path;
-    platform_.MakePath(FolderOf(destination));
-    switch (platform_.CopyFile(source, destination)) {
+    MakeFolders(state_.install_folder);
+    switch (platform_.CopyFileBelow(source, state_.install_folder, entry.path)) {
     case FileError::None:
         platform_.SetNormalAttributes(destination);
         return;
     case FileError::InUse: {
-        state_.restart_needed = true;
-        const std::string waiting = WithSlash(platform_.TempFolder()) + entry.path;
-        platform_.MakePath(FolderOf(waiting));
-        if (platform_.CopyFile(source, waiting) != FileError::None) {
-            // Scheduling a copy that does not exist would only delete the old file.
+        // Waits in a folder of our own, where nobody else can plant a file.
+        if (waiting_folder_.empty() && platform_.RestartReplacementAvailable())
+            waiting_folder_ = platform_.MakePrivateFolder();
+        if (waiting_folder_.empty() ||
+            platform_.CopyFileBelow(source, waiting_folder_, entry.path) != FileError::None ||
+            !ScheduleAtRestart(waiting_folder_ + entry.path, destination)) {
             ShowError(source + " はコピーできませんでした");
             return;
         }
-        ScheduleAtRestart(waiting, destination);
+        state_.restart_needed = true;
         return;
     }
     default:
@@ -142,11 +161,15 @@ void Engine::CreateShortcuts()
 
 void Engine::WriteUninstallEntry()
 {
+    std::string created;
+    for (const std::string& folder : state_.created_folders)
+        created.append(folder).push_back('\n');
     const RegValues values{
         {"DisplayName", state_.title},
         {"UninstallString", "\"" + state_.install_folder + state_.program_file + "\" /r"},
         {"InstallDir", state_.install_folder},
         {"StartmenuGroup", state_.group},
+        {created_folders_value, created},
     };
     // Without the entry the installation still completes; nothing to report.
     platform_.RegWriteValues(RegRoot::LocalMachine, UninstallKey(), values);
@@ -154,9 +177,14 @@ void Engine::WriteUninstallEntry()
 
 void Engine::FinishInstall()
 {
-    state_.exit_code = 1;
     if (state_.restart_needed) {
-        platform_.RestartMachine();
+        if (unattended_) {
+            // Nobody is there to agree to a restart: say so and leave it to the caller.
+            prompts_.ShowError(state_.caption, "インストールを完了するには再起動が必要です");
+        } else {
+            platform_.RestartMachine();
+        }
+        state_.exit_code = FinishedCode();
         return;
     }
     std::string value;
@@ -165,6 +193,12 @@ void Engine::FinishInstall()
         if (!platform_.Open(path, state_.install_folder))
             ShowError("指定されたﾌｧｲﾙ " + path + " は実行できませんでした");
     }
+    state_.exit_code = FinishedCode();
+}
+
+void Engine::FinishUninstall()
+{
+    state_.exit_code = FinishedCode();
 }
 
 }  // namespace rigup

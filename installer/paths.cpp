@@ -79,4 +79,55 @@ std::string PathBelow(std::string_view inner, std::string_view outer)
     return Normal(inner).substr(out == "/" ? 1 : out.size() + 1);
 }
 
+namespace {
+
+// Every name between separators is a plain name.
+bool PlainNames(std::string_view path, char separator, std::size_t& count)
+{
+    count = 0;
+    while (true) {
+        const std::size_t sep = path.find(separator);
+        const std::string_view name = path.substr(0, sep);
+        if (name.empty() || name == "." || name == "..")
+            return false;
+        ++count;
+        if (sep == std::string_view::npos)
+            return true;
+        path.remove_prefix(sep + 1);
+    }
+}
+
+}  // namespace
+
+std::string PlainPath(std::string_view path)
+{
+    if (!HasDrive(path))
+        return "";
+    std::string out;
+    while (!path.empty()) {
+        const std::size_t slash = path.find('/');
+        const std::string_view name = path.substr(0, slash);
+        path.remove_prefix(slash == std::string_view::npos ? path.size() : slash + 1);
+        if (name.empty())
+            continue;
+        if (name == "." || name == "..")
+            return "";
+        out += '/';
+        out += name;
+    }
+    return out.empty() ? "/" : out;
+}
+
+bool ShortcutNameContained(std::string_view name)
+{
+    std::size_t count = 0;
+    return PlainNames(Slashes(name), '/', count);
+}
+
+bool RegistryKeyContained(std::string_view sub_key)
+{
+    std::size_t count = 0;
+    return PlainNames(sub_key, '\\', count) && count >= 2;
+}
+
 }  // namespace rigup

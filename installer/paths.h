@@ -30,4 +30,15 @@ bool IsInside(std::string_view inner, std::string_view outer);
 // not inside.
 std::string PathBelow(std::string_view inner, std::string_view outer);
 
+// An absolute path with single '/' separators and no trailing one; "" when
+// it is relative or holds a "." or ".." name.
+std::string PlainPath(std::string_view path);
+
+// A shortcut name ('\\' or '/' between sub-folders) that stays inside its
+// folder: not empty, not absolute, no "." or ".." and no empty name on the way.
+bool ShortcutNameContained(std::string_view name);
+// A sub-key (with '\\' between names) below a root's direct child: at least
+// two names, none of them empty, "." or "..".
+bool RegistryKeyContained(std::string_view sub_key);
+
 }  // namespace rigup

@@ -1,6 +1,8 @@
 #include "profile.h"
 
 #include <array>
+#include <cerrno>
+#include <iconv.h>
 
 namespace rigup {
 namespace {
@@ -38,10 +40,16 @@ public:
         if (pos_ >= text_.size())
             return false;
         std::size_t end = pos_;
+        bool lf = false;
         while (end < text_.size() && end - pos_ < line_chunk) {
-            if (text_[end++] == '\n')
+            if (text_[end++] == '\n') {
+                lf = true;
                 break;
+            }
         }
+        // A full chunk ends before a character's continuation bytes.
+        if (!lf)
+            end = pos_ + CutText(text_.substr(pos_), end - pos_).size();
         std::string_view chunk = text_.substr(pos_, end - pos_);
         pos_ = end;
         std::size_t cut = chunk.find_first_of(std::string_view("\n\0", 2));
@@ -108,45 +116,155 @@ bool EqualNoCase(std::string_view a, std::string_view b)
     return true;
 }
 
-ProfileItemScan ScanProfileItem(std::string_view text, std::string_view section,
-                                std::string_view key, std::size_t index,
-                                std::string_view default_value)
+std::string_view CutText(std::string_view text, std::size_t max)
 {
-    ProfileItemScan scan;
-    scan.value = std::string(default_value);
-    const std::string translated = TextMode(text);
-    const std::string header = "[" + std::string(section) + "]";
-    ChunkReader reader(translated);
-    std::string_view line;
-    bool in_section = false;
-    while (reader.Next(line)) {
-        if (EqualNoCase(line, header)) {
-            in_section = true;
-            break;
+    if (text.size() <= max)
+        return text;
+    std::size_t end = max;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    return text.substr(0, end);
+}
+
+namespace {
+
+bool ValidUtf8(std::string_view s)
+{
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        std::size_t n = 0;
+        char32_t cp = 0;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if (c >= 0xC2 && c <= 0xDF) {
+            n = 1;
+            cp = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            n = 2;
+            cp = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            n = 3;
+            cp = c & 0x07;
+        } else {
+            return false;
+        }
+        for (std::size_t k = 1; k <= n; ++k) {
+            if (i + k >= s.size())
+                return false;
+            const auto t = static_cast<unsigned char>(s[i + k]);
+            if ((t & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (t & 0x3F);
+        }
+        // Overlong forms, surrogates and values past U+10FFFF.
+        if ((n == 2 && cp < 0x800) || (n == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+            (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        i += n + 1;
+    }
+    return true;
+}
+
+std::string FromShiftJis(std::string_view bytes)
+{
+    iconv_t cd = ::iconv_open("UTF-8", "CP932");
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return std::string(bytes);
+    std::string out;
+    out.reserve(bytes.size() * 3 / 2 + 16);
+    char* in = const_cast<char*>(bytes.data());
+    std::size_t in_left = bytes.size();
+    char buffer[4096];
+    while (in_left > 0) {
+        char* o = buffer;
+        std::size_t o_left = sizeof buffer;
+        const std::size_t r = ::iconv(cd, &in, &in_left, &o, &o_left);
+        out.append(buffer, static_cast<std::size_t>(o - buffer));
+        if (r == static_cast<std::size_t>(-1) && errno != E2BIG) {
+            // Not a character of the code page (or cut off at the end).
+            out += "\xEF\xBF\xBD";
+            ++in;
+            --in_left;
+            ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
         }
     }
-    if (!in_section)
-        return scan;
+    ::iconv_close(cd);
+    return out;
+}
 
-    std::size_t count = 0;
+}  // namespace
+
+std::string DecodeSetupText(std::string_view bytes)
+{
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF")
+        bytes.remove_prefix(3);
+    if (ValidUtf8(bytes))
+        return std::string(bytes);
+    return FromShiftJis(bytes);
+}
+
+ProfileIndex::ProfileIndex(std::string_view text) : text_(TextMode(text))
+{
+    ChunkReader reader(text_);
+    std::string_view line;
     while (reader.Next(line)) {
+        if (!line.empty() && line.front() == '[') {
+            std::string lower(line);
+            for (char& c : lower)
+                c = Lower(c);
+            headers_.emplace(std::move(lower), lines_.size());
+        }
+        lines_.push_back(line);
+    }
+}
+
+const ProfileItemList& ProfileIndex::Items(std::string_view section, std::string_view key)
+{
+    std::string header = "[";
+    header += section;
+    header += ']';
+    std::string lower_key(key);
+    for (char& c : header)
+        c = Lower(c);
+    for (char& c : lower_key)
+        c = Lower(c);
+    auto [it, added] = lists_.try_emplace({header, lower_key});
+    ProfileItemList& list = it->second;
+    if (!added)
+        return list;
+    auto found = headers_.find(header);
+    if (found == headers_.end())
+        return list;
+    for (std::size_t i = found->second + 1; i < lines_.size(); ++i) {
+        std::string_view line = lines_[i];
         if (!line.empty() && line.front() == '[')
             break;
         if (!StartsWithNoCase(line, key))
             continue;
         std::size_t eq = line.find('=');
         if (eq == std::string_view::npos) {
-            ++scan.format_errors;
+            ++list.format_errors;
             continue;
         }
-        if (count == index) {
-            std::string_view value = line.substr(eq + 1);
-            while (!value.empty() && value.front() == ' ')
-                value.remove_prefix(1);
-            scan.value = std::string(value.substr(0, profile_value_max));
-        }
-        ++count;
+        std::string_view value = line.substr(eq + 1);
+        while (!value.empty() && value.front() == ' ')
+            value.remove_prefix(1);
+        list.values.emplace_back(CutText(value, profile_value_max));
     }
+    return list;
+}
+
+ProfileItemScan ScanProfileItem(std::string_view text, std::string_view section,
+                                std::string_view key, std::size_t index,
+                                std::string_view default_value)
+{
+    ProfileIndex profile(text);
+    const ProfileItemList& list = profile.Items(section, key);
+    ProfileItemScan scan;
+    scan.value = index < list.values.size() ? list.values[index] : std::string(default_value);
+    scan.format_errors = list.format_errors;
     return scan;
 }
 
@@ -179,7 +297,7 @@ std::string ReadProfileString(std::string_view text, std::string_view section,
             value.back() == value.front()) {
             value = value.substr(1, value.size() - 2);
         }
-        return std::string(value.substr(0, profile_value_max));
+        return std::string(CutText(value, profile_value_max));
     }
     return "";
 }

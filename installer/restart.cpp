@@ -47,11 +47,23 @@ std::string AddRenameLine(std::string_view ini_text, std::string_view line)
     }
     if (!kept.empty() && kept.back() != '\n')
         kept.push_back('\n');
-    return kept + "[Rename]\n" + renames + std::string(line) + "\n";
+    // The same request twice would be carried out twice.
+    const std::string added = std::string(line) + "\n";
+    const bool already = renames.compare(0, added.size(), added) == 0 ||
+                         renames.find("\n" + added) != std::string::npos;
+    std::string text = kept;
+    text += "[Rename]\n";
+    text += renames;
+    if (!already)
+        text += added;
+    return text;
 }
 
 bool Engine::ScheduleAtRestart(const std::string& existing, const std::optional<std::string>& replaced)
 {
+    // Nothing is scheduled that nothing would carry out.
+    if (!platform_.RestartReplacementAvailable())
+        return false;
     if (platform_.MoveAtRestart(existing, replaced))
         return true;
 

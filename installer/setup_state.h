@@ -39,8 +39,14 @@ struct SetupState {
     bool fresh_install = true;
     bool restart_needed = false;
     int exit_code = 0;
+    int failures = 0;  // messages shown: each one is a step that did not succeed
 
     std::vector<FileEntry> files;  // in the order found
+
+    // Folders that installations made outside the install folder (the
+    // programs folder, a desktop folder...), outermost first; kept in the
+    // uninstall entry so that the removal takes them away again when empty.
+    std::vector<std::string> created_folders;
 };
 
 }  // namespace rigup

@@ -23,8 +23,13 @@ void Engine::ProcessShortcutSection(std::string_view section, const std::string&
         if (working_folder.size() > 1)
             working_folder.pop_back();
 
+        if (!ShortcutNameContained(value.substr(0, comma))) {
+            // It would be written or deleted outside the shortcut folder.
+            ShowError(link_path + (create ? " は作成できませんでした" : " は削除できませんでした"));
+            continue;
+        }
         if (create) {
-            platform_.MakePath(FolderOf(link_path));
+            MakeFolders(FolderOf(link_path));
             if (!CreateShortcut(link_path, target_path, arguments, working_folder, 1, "", 0))
                 ShowError(link_path + " は作成できませんでした");
         } else {

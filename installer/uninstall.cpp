@@ -3,34 +3,76 @@
 #include "paths.h"
 #include "profile.h"
 
+#include <algorithm>
+
 namespace rigup {
 
 void Engine::StartUninstallCopy()
 {
-    const std::string temp = WithSlash(platform_.TempFolder());
-    const std::string copy = temp + state_.program_file;
-    platform_.CopyFile(state_.program_folder + state_.program_file, copy);
-    ScheduleAtRestart(copy);
-    const std::string command = "\"" + copy + "\" /x";
-
+    // A fresh folder of our own: nothing another user planted in the
+    // temporary folder can be what is started.
+    const std::string folder = platform_.MakePrivateFolder();
+    const std::string copy = folder + state_.program_file;
     const std::string setup_name = BaseNameOf(state_.program_file) + ".ini";
-    platform_.CopyFile(state_.program_folder + setup_name, temp + setup_name);
-    ScheduleAtRestart(temp + setup_name);
-
-    if (!platform_.StartCommand(command)) {
+    const bool ready = !folder.empty() &&
+                       platform_.CopyFileChecked(state_.program_folder + state_.program_file, copy) &&
+                       platform_.CopyFileChecked(state_.program_folder + setup_name, folder + setup_name);
+    const std::string command = "\"" + copy + "\" /x";
+    bool started = false;
+    if (ready) {
+        if (unattended_) {
+            // A script learns the removal's own result, after it is done.
+            std::optional<int> result = platform_.RunCommand(command);
+            started = result.has_value();
+            if (started)
+                state_.exit_code = *result;
+        } else {
+            started = platform_.StartCommand(command);
+        }
+    }
+    if (!started) {
+        if (!folder.empty()) {
+            platform_.DeleteFileBelow(folder, state_.program_file);
+            platform_.DeleteFileBelow(folder, setup_name);
+            platform_.RemoveFolderBelow(folder, "");
+        }
         ShowError("アンインストール用のプログラムの実行に失敗しました");
         state_.exit_code = 0;
     }
 }
 
+void Engine::RemoveOwnCopy()
+{
+    // Only the copy job R made: the program and its setup file directly in a
+    // private folder of the temporary folder. A running program may be
+    // deleted on this system.
+    const std::string temp = WithSlash(platform_.TempFolder());
+    const std::string folder = state_.program_folder;
+    if (!IsInside(folder, temp) || FolderOf(folder.substr(0, folder.size() - 1)) != temp ||
+        NameOf(folder.substr(0, folder.size() - 1)).rfind(private_folder_prefix, 0) != 0) {
+        return;
+    }
+    platform_.DeleteFileBelow(folder, state_.program_file);
+    platform_.DeleteFileBelow(folder, BaseNameOf(state_.program_file) + ".ini");
+    platform_.RemoveFolderBelow(folder, "");
+}
+
 bool Engine::PrepareUninstall()
 {
-    // A recorded folder that is the root or relative would take everything
-    // below it; it is treated as holding nothing to remove.
-    const std::string& folder = state_.install_folder;
-    const bool usable = HasDrive(folder) && !IsRootFolder(folder);
-    if (usable && CollectFiles(folder))
-        return true;
+    // The recorded folder is used by its real path, and never when that is
+    // the root, the home folder or above it, or a base folder of the user's:
+    // removing "everything below" there would take the user's files.
+    // The installer records real paths, so a recorded "X/.." or "Link/."
+    // was not written by it and is not followed either.
+    const std::string recorded = PlainPath(state_.install_folder);
+    const std::string folder = recorded.empty() ? "" : platform_.RealPath(recorded);
+    const bool usable = !folder.empty() && folder == recorded && !IsRootFolder(folder) &&
+                        !platform_.ProtectedFolder(folder);
+    if (usable) {
+        state_.install_folder = WithSlash(folder);
+        if (CollectFiles(state_.install_folder))
+            return true;
+    }
     ShowError(!usable || state_.files.empty() ? "アンインストールすべきファイルがありません"
                                               : "アンインストールすべきファイルの検索に失敗しました");
     state_.exit_code = 0;
@@ -46,6 +88,21 @@ void Engine::RunRemovalSteps(const Progress& progress)
     RemoveGroupFolder();
     DeleteUninstallEntry();
     DeleteListedKeys();
+    RemoveCreatedFolders();
+}
+
+void Engine::RemoveCreatedFolders()
+{
+    // Deepest first; only what is empty goes, and only by its real path.
+    std::vector<std::string> folders = state_.created_folders;
+    std::stable_sort(folders.begin(), folders.end(), [](const std::string& a, const std::string& b) {
+        return std::count(a.begin(), a.end(), '/') > std::count(b.begin(), b.end(), '/');
+    });
+    for (const std::string& folder : folders) {
+        const std::string plain = PlainPath(folder);
+        if (!plain.empty() && !IsRootFolder(plain) && platform_.RealPath(plain) == plain)
+            platform_.RemoveFolderBelow(plain, "");
+    }
 }
 
 void Engine::DeleteFiles(const Progress& progress)
@@ -53,14 +110,16 @@ void Engine::DeleteFiles(const Progress& progress)
     std::size_t done = 0;
     for (const FileEntry& entry : state_.files) {
         const std::string path = state_.install_folder + entry.path;
-        switch (platform_.DeleteFile(path)) {
+        switch (platform_.DeleteFileBelow(state_.install_folder, entry.path)) {
         case FileError::None:
         case FileError::NotFound:
         case FileError::PathNotFound:
             break;
         case FileError::InUse:
-            state_.restart_needed = true;
-            ScheduleAtRestart(path);
+            if (ScheduleAtRestart(path))
+                state_.restart_needed = true;
+            else
+                ShowError(path + " は削除できませんでした");
             break;
         default:
             ShowError(path + " は削除できませんでした");
@@ -83,7 +142,7 @@ bool Missing(FileError e)
 void Engine::RemoveInstallFolder()
 {
     FileError why = FileError::None;
-    if (!RemoveFolderTree(state_.install_folder, &why) && !Missing(why))
+    if (!RemoveFolderTree(state_.install_folder, "", &why) && !Missing(why))
         ShowError(state_.install_folder + " は削除できませんでした");
 }
 
@@ -110,7 +169,8 @@ void Engine::RemoveGroupFolder()
         return;
     }
     FileError why = FileError::None;
-    if (!RemoveFolderTree(state_.group_folder, &why) && !Missing(why))
+    const std::string relative = PathBelow(state_.group_folder, state_.programs_folder);
+    if (!RemoveFolderTree(state_.programs_folder, relative, &why) && !Missing(why))
         ShowError(state_.group_folder + " は削除できませんでした");
 }
 
@@ -119,11 +179,12 @@ void Engine::RemoveItemFolders()
     std::string value;
     for (std::size_t i = 0; GetProfileItem("Startmenu", "Item", i, "", value) != 0; ++i) {
         std::size_t comma = value.find(',');
-        if (comma == std::string::npos)
+        if (comma == std::string::npos || !ShortcutNameContained(value.substr(0, comma)))
             continue;
         std::string folder = FolderOf(state_.group_folder + Slashes(value.substr(0, comma)));
         while (IsInside(folder, state_.programs_folder)) {
-            if (platform_.RemoveFolder(folder) != FileError::None)
+            if (platform_.RemoveFolderBelow(state_.programs_folder, PathBelow(folder, state_.programs_folder)) !=
+                FileError::None)
                 break;  // still holds something of somebody else
             folder = FolderOf(folder.substr(0, folder.size() - 1));
         }
@@ -141,22 +202,23 @@ void Engine::DeleteListedKeys()
     std::string value;
     for (std::size_t i = 0; GetProfileItem("Uninstall", "Registry", i, "", value) != 0; ++i) {
         std::optional<RegistryKeyName> key = ParseRegistryValue(value);
-        if (!key || DeleteRegistryTree(key->root, key->sub_key) != reg_ok)
+        if (!key || !RegistryKeyContained(key->sub_key) || DeleteRegistryTree(key->root, key->sub_key) != reg_ok)
             ShowError(value + " は削除できませんでした");
     }
 }
 
-bool Engine::RemoveFolderTree(const std::string& folder, FileError* why)
+bool Engine::RemoveFolderTree(const std::string& root, const std::string& relative, FileError* why)
 {
     std::vector<FolderEntry> entries;
-    FileError error = platform_.ListFolder(folder, entries);
+    const std::string prefix = relative.empty() ? "" : WithSlash(relative);
+    FileError error = platform_.ListFolderBelow(root, relative, entries);
     if (error == FileError::None) {
         for (const FolderEntry& e : entries) {
             // Links are not folders here, so nothing outside is visited.
             if (e.folder && !e.name.empty() && e.name.front() != '.')
-                RemoveFolderTree(folder + e.name + "/");
+                RemoveFolderTree(root, prefix + e.name);
         }
-        error = platform_.RemoveFolder(folder);
+        error = platform_.RemoveFolderBelow(root, relative);
     }
     if (why)
         *why = error;
@@ -164,6 +226,14 @@ bool Engine::RemoveFolderTree(const std::string& folder, FileError* why)
 }
 
 int Engine::DeleteRegistryTree(RegRoot root, const std::string& sub_key)
+{
+    const int error = DeleteKeyTree(root, sub_key);
+    if (error == reg_ok)
+        platform_.RegRemoveEmptyKeysAbove(root, sub_key);
+    return error;
+}
+
+int Engine::DeleteKeyTree(RegRoot root, const std::string& sub_key)
 {
     // An empty name would stand for the whole root.
     if (sub_key.empty())
@@ -179,7 +249,7 @@ int Engine::DeleteRegistryTree(RegRoot root, const std::string& sub_key)
             ++index;  // it survived its own deletion; do not visit it forever
             continue;
         }
-        error = DeleteRegistryTree(root, sub_key + "\\" + name);
+        error = DeleteKeyTree(root, sub_key + "\\" + name);
         if (error != reg_ok)
             return error;
         last = name;

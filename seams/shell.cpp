@@ -1,5 +1,7 @@
 #include "seams/shell.h"
 
+#include "resources/program_files.h"
+
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDesktopServices>
@@ -7,6 +9,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 namespace zolt {
 
@@ -28,10 +31,7 @@ void QtShell::open_url(const QUrl& url)
 
 QString QtShell::program_dir()
 {
-    QString dir = QCoreApplication::applicationDirPath();
-    if (!dir.endsWith('/'))
-        dir += '/';
-    return dir;
+    return program_files_dir();
 }
 
 QStringList QtShell::arguments()
@@ -42,15 +42,17 @@ QStringList QtShell::arguments()
     return args;
 }
 
+// QWidget::setWindowFlag would destroy and re-create the native window (it
+// flickers and may be placed anew). The platform window takes the hint in
+// place instead (the window manager's "above" state on X11); the widget's own
+// record is updated without touching the native window.
 void QtShell::set_stay_on_top(QWidget& window, bool on)
 {
-    const QRect geometry = window.geometry();
-    const bool visible = window.isVisible();
-    window.setWindowFlag(Qt::WindowStaysOnTopHint, on);
-    // Changing flags hides the window; put it back where it was.
-    window.setGeometry(geometry);
-    if (visible)
-        window.show();
+    Qt::WindowFlags flags = window.windowFlags();
+    flags.setFlag(Qt::WindowStaysOnTopHint, on);
+    window.overrideWindowFlags(flags);
+    if (QWindow* handle = window.windowHandle())
+        handle->setFlags(flags);
 }
 
 void QtShell::bring_to_front(QWidget& window)

@@ -1,14 +1,18 @@
 #include <QApplication>
 
+#include "command_line.h"
 #include "platform/linux/linux_platform.h"
 #include "resources/rigup_icon.h"
 #include "ui/prompts_qt.h"
 #include "ui/run.h"
 
+#include <iostream>
 #include <string>
 
 int main(int argc, char** argv)
 {
+    if (const auto status = rigup::app::answer_options(argc, argv, std::cout, std::cerr))
+        return *status;
     const bool unattended = rigup::ui::UnattendedRequested();
     // Nobody watches an unattended run: the pages exist, unseen, display or not.
     if (unattended && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -16,8 +20,11 @@ int main(int argc, char** argv)
 
     // The raw command line as the jobs read it, before Qt takes its options.
     std::string arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments += (i > 1 ? " " : "") + std::string(argv[i]);
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1)
+            arguments += ' ';
+        arguments += argv[i];
+    }
 
     QApplication app(argc, argv);
     QApplication::setWindowIcon(zolt::rigup_program_icon());

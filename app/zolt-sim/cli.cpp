@@ -1,7 +1,9 @@
 #include "cli.h"
+#include "animation_writer.h"
 #include "json_reader.h"
 #include "pages_command.h"
 #include "render_frames.h"
+#include "thumbnail_command.h"
 
 #include "sim/run_control.h"
 #include "sim/step.h"
@@ -139,7 +141,8 @@ void print_joints(const Model& model, long long n, std::ostream& out)
         const TJoint& joint = model.joints[static_cast<std::size_t>(j)];
         if (j > 1)
             line += ", ";
-        // Appended in pieces: GCC 12 at -O3 takes "[" + ... for overlapping copies.
+        // Appended piece by piece: GCC 12 at -O3 takes "[" + string for an
+        // overlapping copy (a -Wrestrict false positive).
         line += '[';
         line += json_float(joint.x);
         line += ", ";
@@ -150,12 +153,14 @@ void print_joints(const Model& model, long long n, std::ostream& out)
     out << line;
 }
 
-// The arguments `run` and `render` share: FILE --steps N [--every K] [--out DIR].
+// The arguments `run` and `render` share: FILE --steps N [--every K]
+// [--out DIR] [--animation OUT.webp].
 struct RunArgs {
     std::string path;
     long long steps = -1;
     long long every = 0;
     std::string out_dir;
+    std::string animation;
 };
 
 bool parse_run_args(const std::vector<std::string>& args, bool with_out, RunArgs& r, std::string& error)
@@ -170,6 +175,8 @@ bool parse_run_args(const std::vector<std::string>& args, bool with_out, RunArgs
             }
         } else if (with_out && a == "--out" && i + 1 < args.size()) {
             r.out_dir = args[++i];
+        } else if (with_out && a == "--animation" && i + 1 < args.size()) {
+            r.animation = args[++i];
         } else if (a.rfind("--", 0) == 0 || !r.path.empty()) {
             return false;
         } else {
@@ -217,27 +224,44 @@ int cmd_run(const std::vector<std::string>& args, Io& io)
     return exit_ok;
 }
 
+constexpr const char* render_usage = "render FILE.qdf --steps N --every K [--out DIR] [--animation OUT.webp]";
+
 int cmd_render(const std::vector<std::string>& args, Io& io)
 {
     RunArgs r;
     std::string error;
-    if (!parse_run_args(args, true, r, error) || r.every < 1 || r.out_dir.empty())
-        return fail(io, error.empty() ? "usage: zolt-sim render FILE.qdf --steps N --every K --out DIR" : error);
+    if (!parse_run_args(args, true, r, error) || r.every < 1 || (r.out_dir.empty() && r.animation.empty()))
+        return fail(io, error.empty() ? "usage: zolt-sim " + std::string(render_usage) : error);
     SkeletonDocument doc;
     int status = 0;
     if (!load_document(io, r.path, doc, status))
         return status;
+    AnimationPlan plan;
+    if (!r.animation.empty() && !plan_animation(doc.settings, r.steps, r.every, plan, error))
+        return fail(io, error);
     FrameRenderer frames;
     if (!frames.start(doc, r.out_dir, error))
+        return fail(io, r.path + ": " + error);
+    AnimationWriter animation;
+    if (!r.animation.empty() && !animation.start(doc.client_width, doc.client_height, error))
         return fail(io, r.path + ": " + error);
     bool written = true;
     Model model;
     run_document(doc, model, r.steps, [&](long long n) {
         if (written && (n == r.steps || (n > 0 && n % r.every == 0))) {
-            written = frames.write(model, n, io.out);
+            if (!r.out_dir.empty())
+                written = frames.write(model, n, io.out);
+            else
+                frames.draw(model);
+            if (written && !r.animation.empty())
+                written = animation.add(frames.image(), plan.timestamp(n), error);
         }
     });
-    return written ? exit_ok : fail(io, "cannot write frames into " + r.out_dir);
+    if (!written)
+        return fail(io, error.empty() ? "cannot write frames into " + r.out_dir : error);
+    if (!r.animation.empty() && !animation.finish(plan.end_ms, r.animation, error))
+        return fail(io, error);
+    return exit_ok;
 }
 
 int cmd_pages(const std::vector<std::string>& args, Io& io)
@@ -256,9 +280,26 @@ constexpr Command commands[] = {
     {"info", "info FILE.qdf", cmd_info},
     {"pack", "pack MODEL.json OUT.qdf [--background PIC.jpg]", cmd_pack},
     {"run", "run FILE.qdf --steps N [--every K]", cmd_run},
-    {"render", "render FILE.qdf --steps N --every K --out DIR", cmd_render},
+    {"render", render_usage, cmd_render},
     {"pages", "pages DIR [--count N] [--size S] [--width W] [--zoom resampling|bilinear] [--save-mode jpeg|bmp] [--max-pages N]", cmd_pages},
+    {"thumbnail", "thumbnail IN.qdf OUT.png --size N",
+     [](const std::vector<std::string>& args, Io& io) { return run_thumbnail(args, io.out, io.err); }},
 };
+
+void print_help(std::ostream& out)
+{
+    out << "zolt-sim: inspect, pack, run and render Quillwork skeleton files (*.qdf) without a window.\n\n"
+           "usage:\n";
+    for (const Command& c : commands)
+        out << "  zolt-sim " << c.usage << '\n';
+    out << "  zolt-sim --help | --version\n\n"
+           "info prints the model as JSON; pack writes a skeleton file from that JSON (missing settings\n"
+           "take New's defaults); run prints the joints after step N (and every K-th step); render draws\n"
+           "every K-th frame (and the last) over the file's background, as PNG files into DIR, as one\n"
+           "animated WebP picture, or both (the animation plays at the file's speed: a step lasts its\n"
+           "timer interval, at least 1 ms); thumbnail draws the first frame fitted in N x N pixels.\n\n"
+           "Exit status: 0 on success, 2 for bad arguments or a file that cannot be read or written.\n";
+}
 
 int usage(Io& io)
 {
@@ -510,12 +551,20 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     if (args.empty())
         return usage(io);
     for (const Command& c : commands) {
-        if (args[0] == c.name)
-            return c.handler(std::vector<std::string>(args.begin() + 1, args.end()), io);
+        if (args[0] != c.name)
+            continue;
+        if (args.size() == 2 && (args[1] == "--help" || args[1] == "-h")) {
+            out << "usage: zolt-sim " << c.usage << '\n';
+            return exit_ok;
+        }
+        return c.handler(std::vector<std::string>(args.begin() + 1, args.end()), io);
     }
-    if (args[0] == "--help" || args[0] == "help") {
-        for (const Command& c : commands)
-            out << "zolt-sim " << c.usage << '\n';
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h" || args[0] == "help")) {
+        print_help(out);
+        return exit_ok;
+    }
+    if (args.size() == 1 && args[0] == "--version") {
+        out << "zolt-sim " << ZOLT_VERSION << '\n';
         return exit_ok;
     }
     io.err << "zolt-sim: unknown command \"" << args[0] << "\"\n";

@@ -17,6 +17,18 @@ bool FrameRenderer::start(const SkeletonDocument& doc, const std::string& out_di
         error = "client size out of range";
         return false;
     }
+    if (!start_sized(doc, QSize(doc.client_width, doc.client_height), error))
+        return false;
+    if (!out_dir.empty() && !QDir().mkpath(QString::fromStdString(out_dir))) {
+        error = "cannot create " + out_dir;
+        return false;
+    }
+    dir_ = out_dir;
+    return true;
+}
+
+bool FrameRenderer::start_sized(const SkeletonDocument& doc, QSize size, std::string& error)
+{
     TDirectDrawSurface background;
     background.SetSize(1, 1);
     background.Fill(0);
@@ -28,21 +40,22 @@ bool FrameRenderer::start(const SkeletonDocument& doc, const std::string& out_di
         }
         background.LoadFromPicture(picture);
     }
-    if (!QDir().mkpath(QString::fromStdString(out_dir))) {
-        error = "cannot create " + out_dir;
-        return false;
-    }
-    dir_ = out_dir;
-    composition_.SetSize(doc.client_width, doc.client_height);
-    display_.SetSize(doc.client_width, doc.client_height);
-    composition_.StretchDraw(QRect(0, 0, doc.client_width, doc.client_height), background);
+    composition_.SetSize(size.width(), size.height());
+    display_.SetSize(size.width(), size.height());
+    composition_.StretchDraw(QRect(QPoint(0, 0), size), background);
     return true;
+}
+
+const QImage& FrameRenderer::draw(Model& model)
+{
+    paint_run_frame(display_, composition_, model);
+    display_.Canvas().Release();
+    return display_.image();
 }
 
 bool FrameRenderer::write(Model& model, long long n, std::ostream& out)
 {
-    paint_run_frame(display_, composition_, model);
-    display_.Canvas().Release();
+    draw(model);
     char name[32];
     std::snprintf(name, sizeof name, "frame_%06lld.png", n);
     if (!display_.image().save(QString::fromStdString(dir_ + "/" + name), "PNG"))

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSplitter>
@@ -86,6 +87,16 @@ HelpWindow::HelpWindow(QWidget* parent)
     connect(index_, &QListWidget::currentRowChanged, this, &HelpWindow::open_index_row);
     connect(search_, &QLineEdit::textEdited, this, &HelpWindow::search_index);
     connect(search_, &QLineEdit::returnPressed, this, [this] { open_index_row(index_->currentRow()); });
+}
+
+// Keys the focused list, search field or text leaves unused arrive here.
+void HelpWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void HelpWindow::load_file(const QString& path)

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QWidget>
 
+class QKeyEvent;
 class QLineEdit;
 class QListWidget;
 class QTabWidget;
@@ -37,6 +38,9 @@ public:
     QListWidget* index_list() const { return index_; }
     QLineEdit* index_search() const { return search_; }
     QTextBrowser* text_view() const { return text_; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void show_document(HelpDocument doc);

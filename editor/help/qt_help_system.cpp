@@ -1,5 +1,7 @@
 #include "editor/help/qt_help_system.h"
 
+#include "resources/program_files.h"
+
 #include "editor/help/help_window.h"
 
 #include <QCoreApplication>
@@ -29,7 +31,7 @@ QString QtHelpSystem::resolve_help_path(const QString& help_file)
 {
     if (QFileInfo(help_file).isAbsolute())
         return QDir::cleanPath(help_file);
-    return QDir::cleanPath(QDir(QCoreApplication::applicationDirPath()).filePath(help_file));
+    return QDir::cleanPath(QDir(program_files_dir()).filePath(help_file));
 }
 
 void QtHelpSystem::show_finder(const QString& help_file)

@@ -1,7 +1,7 @@
 #pragma once
 // The services Rigup needs from the system, in the shape the installer logic
 // uses them. Paths use '/' and are byte strings; folder paths end with '/'.
-// linux/ holds the real layer; fake_platform.h an in-memory one for tests.
+// linux/ holds the real layer; the tests have an in-memory one of their own.
 
 #include <cstddef>
 #include <optional>
@@ -50,6 +50,8 @@ inline constexpr int reg_bad_name = 87;
 
 using RegValues = std::vector<std::pair<std::string, std::string>>;
 
+inline constexpr const char* private_folder_prefix = "rigup-";
+
 enum class SpecialFolder { Startup, Desktop, SendTo, Programs };
 
 struct ShellLink {
@@ -85,6 +87,35 @@ public:
     // Replaces the whole file so that readers see the old or the new text, never a part.
     virtual bool ReplaceFile(const std::string& path, const std::string& bytes) = 0;
     virtual std::string TempFolder() = 0;
+
+    // Containment. `root` is a folder the installer resolved itself; the
+    // relative path below it is walked one folder at a time and no link is
+    // followed on the way, so a folder swapped for a link is never entered.
+    // "" names the root itself.
+    virtual FileError ListFolderBelow(const std::string& root, const std::string& relative,
+                                      std::vector<FolderEntry>& entries) = 0;
+    // Creates the missing folders on the way, and replaces (never writes
+    // through) whatever stands at the destination. Only regular files are
+    // copied: a FIFO, socket, device or link as `from` fails with Other
+    // without blocking.
+    virtual FileError CopyFileBelow(const std::string& from, const std::string& root,
+                                    const std::string& relative) = 0;
+    virtual FileError DeleteFileBelow(const std::string& root, const std::string& relative) = 0;
+    // Only an empty folder.
+    virtual FileError RemoveFolderBelow(const std::string& root, const std::string& relative) = 0;
+    // The absolute path with every link, "." and ".." resolved; missing
+    // components are kept as written. "" when it cannot be resolved.
+    virtual std::string RealPath(const std::string& path) = 0;
+    // A real path that no removal may start from: the root folder, the home
+    // folder or a folder above it, the user's base folders themselves.
+    virtual bool ProtectedFolder(const std::string& real_path) = 0;
+
+    // A new folder only this user can enter, in the temporary folder, named
+    // private_folder_prefix and six random characters; "" on failure.
+    virtual std::string MakePrivateFolder() = 0;
+    // Copies to a path that must not exist yet (no link, nothing planted),
+    // then checks the copy byte for byte against the source.
+    virtual bool CopyFileChecked(const std::string& from, const std::string& to) = 0;
     // Where WININIT.INI lies.
     virtual std::string WindowsFolder() = 0;
     // Used when the registry does not name the program-files folder.
@@ -101,11 +132,18 @@ public:
                             std::string& name) = 0;
     // Deletes a key that has no sub-keys.
     virtual int RegDeleteKey(RegRoot root, const std::string& key) = 0;
+    // After a deletion: removes the keys above `key` that now hold nothing
+    // (no values, no sub-keys), where a store keeps such keys as leftovers.
+    virtual void RegRemoveEmptyKeysAbove(RegRoot root, const std::string& key) = 0;
 
     // Shell.
     virtual std::string SpecialFolderPath(SpecialFolder which) = 0;
     virtual bool CreateShortcut(const ShellLink& link) = 0;
     virtual FileError DeleteShortcut(const std::string& link_path) = 0;
+    // Whether anything on this system carries out restart-time replacement
+    // (delayed moves, or the WININIT.INI Rename section). Where nothing
+    // does, the installer schedules nothing and reports the file instead.
+    virtual bool RestartReplacementAvailable() = 0;
     // Replace `replaced` by `existing` at the next restart, or delete
     // `existing` without a replaced path. False where not offered.
     virtual bool MoveAtRestart(const std::string& existing,
@@ -118,6 +156,9 @@ public:
     virtual bool Open(const std::string& file, const std::string& folder) = 0;
     // Starts a command line (program and parameters) without waiting.
     virtual bool StartCommand(const std::string& command_line) = 0;
+    // Starts a command line and waits for it; its exit status, or nothing
+    // when it could not be started or did not exit normally.
+    virtual std::optional<int> RunCommand(const std::string& command_line) = 0;
     virtual bool RestartMachine() = 0;
 };
 

@@ -350,7 +350,7 @@ void DonePage::Activated()
 
 void DonePage::Finish()
 {
-    state().exit_code = 1;
+    engine().FinishUninstall();
 }
 
 }  // namespace rigup::ui

@@ -27,6 +27,7 @@ bool UnattendedRequested()
 int RunInstaller(Engine& engine, OwnedPrompts& prompts, std::string_view arguments, bool unattended)
 {
     SetupState& state = engine.state();
+    engine.SetUnattended(unattended);
     if (!engine.Startup(arguments))
         return state.exit_code;
     switch (engine.job()) {
@@ -46,10 +47,11 @@ int RunInstaller(Engine& engine, OwnedPrompts& prompts, std::string_view argumen
         break;
     }
     case Job::Uninstall: {
-        if (!engine.PrepareUninstall())
-            return state.exit_code;
-        auto sheet = MakeUninstallSheet(engine, prompts);
-        RunSheet(*sheet, unattended);
+        if (engine.PrepareUninstall()) {
+            auto sheet = MakeUninstallSheet(engine, prompts);
+            RunSheet(*sheet, unattended);
+        }
+        engine.RemoveOwnCopy();
         break;
     }
     }

@@ -112,7 +112,7 @@ void SamFileDialog::selection_changed(const QString& path)
 FolderView SamFileDialog::folder_view() const
 {
     FolderView view;
-    view.folder = picture_folder_;
+    view.folder = QFile::encodeName(picture_folder_).toStdString();
     if (const auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
         view.file_name_box = edit->text();
     view.filter = owner_.filter;
@@ -121,7 +121,7 @@ FolderView SamFileDialog::folder_view() const
     return view;
 }
 
-QStringList SamFileDialog::list_pictures() const
+std::vector<std::string> SamFileDialog::list_pictures() const
 {
     const FolderView view = folder_view();
     return list_page_pictures(view.folder, choose_masks(view.file_name_box, view.filter, view.filter_index));

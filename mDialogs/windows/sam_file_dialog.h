@@ -45,7 +45,7 @@ public:
     bool on_read_only_drive() const { return on_read_only_drive_; }
     void choose(const QString& path);
     // The folder's pictures as a page build lists them now.
-    QStringList list_pictures() const;
+    std::vector<std::string> list_pictures() const;
     // Runs `build` with the dialog disabled, the progress window and the
     // panel's bar shown once a page is being drawn, and the panel's preview
     // following the thumbnails; `form` is hidden meanwhile if given.

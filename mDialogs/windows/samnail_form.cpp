@@ -438,7 +438,9 @@ void SamnailForm::preview()
     set_selection_enabled(false);
     // The folder may have changed since the page was built: list it again.
     s.folder_files = run_.list_pictures();
-    const qsizetype k = s.folder_files.indexOf(QFileInfo(chosen).fileName());
+    const std::string chosen_name = QFile::encodeName(QFileInfo(chosen).fileName()).toStdString();
+    const auto found = std::find(s.folder_files.begin(), s.folder_files.end(), chosen_name);
+    const long long k = found == s.folder_files.end() ? -1 : found - s.folder_files.begin();
     page->update();
     if (k < 0)
         return;

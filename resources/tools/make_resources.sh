@@ -98,4 +98,6 @@ icon() { # name size
             -resize ${s}x${s} $STRIP "PNG32:$here/icons/rigup-$s.png"
     fi
 }
-for n in zolt rigup; do for s in 64 256; do icon $n $s; done; done
+# Zolt also in the sizes of the desktop's icon theme (menus, file managers).
+for s in 16 32 48 64 128 256; do icon zolt $s; done
+for s in 64 256; do icon rigup $s; done

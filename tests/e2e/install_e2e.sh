@@ -93,15 +93,15 @@ eval "set -- $uninstall"
 [ "$1" = "$install_dir/rigup" ] && [ "$2" = "/r" ] || fail "uninstall string: $uninstall"
 status=0; "$@" || status=$?
 [ "$status" = 1 ] || fail "rigup /r ended with $status, not 1"
-# "/r" has started the temporary copy with "/x"; it finishes on its own.
-for _ in $(seq 200); do
-    [ -e "$install_dir" ] || [ -e "$entry_key" ] || break
-    sleep 0.1
-done
+# Unattended, "/r" returns once its "/x" has finished: nothing to wait for.
 [ ! -e "$install_dir" ] || fail "install folder left: $(find "$install_dir")"
 [ ! -e "$desktop_entry" ] || fail "desktop entry left"
 [ ! -e "$menu_entry" ] || fail "menu entry left"
 [ ! -e "$XDG_DATA_HOME/applications/Quillwork" ] || fail "menu group left"
 [ ! -e "$entry_key" ] || fail "uninstall entry left"
-grep -q "NUL=$TMPDIR/rigup" "$XDG_STATE_HOME/rigup/WININIT.INI" || fail "temporary copy not scheduled for deletion"
+[ -z "$(ls -A "$TMPDIR")" ] || fail "left in the temporary folder: $(ls -A "$TMPDIR")"
+[ ! -e "$XDG_STATE_HOME/rigup/WININIT.INI" ] || fail "restart-time lines written that nothing carries out"
+# The sandbox's HOME started empty: every folder the install made has gone again.
+[ -z "$(find "$HOME" -mindepth 1)" ] || fail "left in HOME: $(find "$HOME" -mindepth 1)"
+[ -z "$(find "$RIGUP_REGISTRY" -mindepth 1)" ] || fail "left in the registry: $(find "$RIGUP_REGISTRY" -mindepth 1)"
 step "passed"

@@ -59,6 +59,21 @@ TEST_F(StartUp, TakesThreeQuartersOfTheScreenCentred)
     EXPECT_EQ(f.DXDraw2.Surface().Height(), 962);
 }
 
+TEST_F(StartUp, NewSizesTheWindowWhereTheUserPutIt)
+{
+    shell.screen = QSize(1283, 962);
+    TForm1& f = start();
+    f.show();
+    const QPoint placed(37, 51);
+    f.move(placed);
+    f.resize(400, 300);
+
+    f.file1_new->trigger();
+
+    EXPECT_EQ(f.frameGeometry().size(), QSize(962, 721));
+    EXPECT_EQ(f.pos(), placed);
+}
+
 TEST_F(StartUp, MissingDefaultPictureIsReportedOnceAndLeavesBlack)
 {
     QFile::remove(shell.dir + "Default.jpg");

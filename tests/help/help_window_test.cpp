@@ -199,3 +199,34 @@ TEST(HelpPath, NamesWithoutAFolderComeFromTheProgramFolder)
 }
 
 }  // namespace
+
+// Escape reaches the window from whichever part has the focus.
+TEST(HelpFinder, EscapeClosesTheWindowFromEveryPart)
+{
+    QtHelpSystem help;
+    help.show_finder("Zolt.hlp");
+    HelpWindow* window = help.window();
+    ASSERT_NE(window, nullptr);
+    const struct {
+        const char* part;
+        QWidget* widget;
+    } cases[] = {
+        {"window", window},
+        {"contents", window->contents_list()},
+        {"index", window->index_list()},
+        {"search", window->index_search()},
+        {"text", window->text_view()},
+    };
+    for (const auto& c : cases) {
+        help.show_finder("Zolt.hlp");
+        ASSERT_TRUE(window->isVisible()) << c.part;
+        QTest::keyClick(c.widget, Qt::Key_Escape);
+        EXPECT_FALSE(window->isVisible()) << c.part;
+    }
+    help.show_finder("Zolt.hlp");
+    QTest::keyClick(window->index_search(), Qt::Key_Escape, Qt::ShiftModifier);
+    EXPECT_TRUE(window->isVisible());
+    QTest::keyClick(window->index_search(), Qt::Key_A);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->index_search()->text(), "a");
+}

@@ -1,7 +1,7 @@
 // The installer's jobs on the in-memory platform.
 
 #include "engine.h"
-#include "platform/fake_platform.h"
+#include "rigup/fake_platform.h"
 
 #include <gtest/gtest.h>
 
@@ -53,7 +53,8 @@ protected:
         p.AddFile(src + "Setup/after.exe", "after");
         p.AddFile(src + "Samples/walk.qdf", "walk");
         p.AddFile(src + "Samples/.svn/entries", "svn");
-        p.AddFolder("/home/u");
+        p.AddFolder("/home/u/Desktop");
+        p.AddFolder(apps);
         p.AddFolder("/tmp");
     }
 
@@ -299,10 +300,12 @@ TEST_F(EngineTest, FileInUseWaitsInTheTemporaryFolderAndIsScheduled)
     Install();
     EXPECT_TRUE(prompts.shown.empty());
     EXPECT_TRUE(e.state().restart_needed);
-    EXPECT_EQ(p.FileText("/tmp/Samples/walk.qdf"), "walk");
+    // It waits in a private folder, not at a path anybody could plant.
+    const std::string waiting = "/tmp/rigup-fake01/Samples/walk.qdf";
+    EXPECT_EQ(p.FileText(waiting), "walk");
     EXPECT_EQ(p.FileText(dest + "Samples/walk.qdf"), "old");
     EXPECT_EQ(p.FileText("/state/rigup/WININIT.INI"),
-              "[Rename]\nNUL=/tmp/one\nNUL=/tmp/two\n" + dest + "Samples/walk.qdf=/tmp/Samples/walk.qdf\n");
+              "[Rename]\nNUL=/tmp/one\nNUL=/tmp/two\n" + dest + "Samples/walk.qdf=" + waiting + "\n");
 
     e.FinishInstall();
     EXPECT_EQ(p.restarts, 1);
@@ -316,7 +319,7 @@ TEST_F(EngineTest, RestartMovesAreUsedWhereOffered)
     p.in_use.insert(dest + "Zolt.exe");
     Install();
     ASSERT_EQ(p.restart_moves.size(), 1u);
-    EXPECT_EQ(p.restart_moves[0].first, "/tmp/Zolt.exe");
+    EXPECT_EQ(p.restart_moves[0].first, "/tmp/rigup-fake01/Zolt.exe");
     EXPECT_EQ(p.restart_moves[0].second, dest + "Zolt.exe");
     EXPECT_FALSE(p.Exists("/state/rigup/WININIT.INI"));
 }
@@ -349,6 +352,53 @@ TEST_F(EngineTest, CopyFailuresAreReportedAndTheRestGoesOn)
                                       src + long_name + " はコピーできませんでした"}));
     EXPECT_TRUE(p.IsFile(dest + "Read me.txt"));
     EXPECT_EQ(p.runs.size(), 1u);
+}
+
+TEST_F(EngineTest, FinishTellsFailuresAndRestartsApartOnlyWhenUnattended)
+{
+    struct Case {
+        const char* name;
+        bool unattended;
+        void (*spoil)(FakePlatform&);
+        int exit_code;
+        int restarts;
+    };
+    const Case cases[] = {
+        {"clean", true, [](FakePlatform&) {}, 1, 0},
+        {"a copy failed", true, [](FakePlatform& f) { f.failing.insert(dest + "Viewer.exe"); }, 2, 0},
+        {"a file in use", true, [](FakePlatform& f) { f.in_use.insert(dest + "Viewer.exe"); }, 3, 0},
+        {"in use and a copy failed", true,
+         [](FakePlatform& f) {
+             f.in_use.insert(dest + "Viewer.exe");
+             f.failing.insert(dest + "Zolt.exe");
+         },
+         2, 0},
+        {"in use, attended", false, [](FakePlatform& f) { f.in_use.insert(dest + "Viewer.exe"); }, 1, 1},
+        {"a copy failed, attended", false, [](FakePlatform& f) { f.failing.insert(dest + "Viewer.exe"); }, 1, 0},
+    };
+    for (const Case& c : cases) {
+        FakePlatform fake;
+        RecordingPrompts shown;
+        Engine run(fake, shown);
+        fake.AddFile(src + "Rigup", "installer");
+        fake.AddFile(src + "Rigup.ini", setup_text);
+        fake.AddFile(src + "Zolt.exe", "zolt");
+        fake.AddFile(src + "Viewer.exe", "viewer");
+        fake.AddFile(src + "Setup/after.exe", "after");
+        fake.AddFile(src + "Read me.txt", "hello");
+        c.spoil(fake);
+        run.SetUnattended(c.unattended);
+        ASSERT_TRUE(run.Startup("")) << c.name;
+        ASSERT_TRUE(run.PrepareInstall());
+        ASSERT_TRUE(run.CheckInstallFolder(run.state().install_folder));
+        run.RunInstallSteps();
+        run.FinishInstall();
+        EXPECT_EQ(run.state().exit_code, c.exit_code) << c.name;
+        EXPECT_EQ(fake.restarts, c.restarts) << c.name;
+        if (c.exit_code == 3) {
+            EXPECT_EQ(shown.Texts(), Texts{"インストールを完了するには再起動が必要です"}) << c.name;
+        }
+    }
 }
 
 TEST_F(EngineTest, ProgressCountsEveryFile)
@@ -407,25 +457,67 @@ TEST_F(EngineTest, EmptyValueEndsTheListAndFailedStartsAreReported)
 
 // --- Job R ---
 
-TEST_F(EngineTest, JobRCopiesItselfAndTheSetupFileAndStartsTheCopy)
+TEST_F(EngineTest, JobRCopiesItselfIntoAPrivateFolderAndStartsOnlyThatCopy)
 {
     Installed();
     p.program_path = dest + "Rigup";
     ASSERT_TRUE(Start("/r"));
     e.state().exit_code = 1;
     e.StartUninstallCopy();
-    EXPECT_EQ(p.FileText("/tmp/Rigup"), "installer");
-    EXPECT_EQ(p.FileText("/tmp/Rigup.ini"), setup_text);
-    EXPECT_EQ(p.commands, Texts{"\"/tmp/Rigup\" /x"});
-    EXPECT_EQ(p.FileText("/state/rigup/WININIT.INI"), "[Rename]\nNUL=/tmp/Rigup\nNUL=/tmp/Rigup.ini\n");
+    EXPECT_EQ(p.FileText("/tmp/rigup-fake01/Rigup"), "installer");
+    EXPECT_EQ(p.FileText("/tmp/rigup-fake01/Rigup.ini"), setup_text);
+    EXPECT_EQ(p.commands, Texts{"\"/tmp/rigup-fake01/Rigup\" /x"});
+    EXPECT_FALSE(p.Exists("/state/rigup/WININIT.INI"));  // job X removes its own copy
     EXPECT_EQ(e.state().exit_code, 1);
     EXPECT_TRUE(prompts.shown.empty());
+}
 
-    p.start_command_fails = true;
-    e.StartUninstallCopy();
-    EXPECT_EQ(prompts.Texts(), Texts{"アンインストール用のプログラムの実行に失敗しました"});
-    EXPECT_EQ(prompts.shown[0].caption, "Zolt のアンインストール");
-    EXPECT_EQ(e.state().exit_code, 0);
+TEST_F(EngineTest, JobRStartsNothingWhenAStepFails)
+{
+    struct Case {
+        const char* what;
+        void (*spoil)(FakePlatform&);
+    };
+    const Case cases[] = {
+        {"no private folder", [](FakePlatform& f) { f.private_folder_fails = true; }},
+        {"program not copied", [](FakePlatform& f) { f.failing.insert("/tmp/rigup-fake01/Rigup"); }},
+        {"setup file not copied", [](FakePlatform& f) { f.failing.insert("/tmp/rigup-fake01/Rigup.ini"); }},
+        {"start fails", [](FakePlatform& f) { f.start_command_fails = true; }},
+    };
+    for (const Case& c : cases) {
+        FakePlatform fake;
+        RecordingPrompts shown;
+        Engine job(fake, shown);
+        fake.AddFile("/media/setup/Rigup.ini", setup_text);
+        fake.AddFile(dest + "Rigup", "installer");
+        fake.AddFile(dest + "Rigup.ini", setup_text);
+        fake.SetValue(RegRoot::LocalMachine, entry_key, "InstallDir", dest);
+        fake.program_path = dest + "Rigup";
+        c.spoil(fake);
+        ASSERT_TRUE(job.Startup("/r")) << c.what;
+        job.state().exit_code = 1;
+        job.StartUninstallCopy();
+        EXPECT_EQ(shown.Texts(), Texts{"アンインストール用のプログラムの実行に失敗しました"}) << c.what;
+        EXPECT_EQ(shown.shown[0].caption, "Zolt のアンインストール");
+        EXPECT_EQ(job.state().exit_code, 0) << c.what;
+        EXPECT_TRUE(fake.commands.empty()) << c.what;
+        EXPECT_FALSE(fake.Exists("/tmp/rigup-fake01")) << c.what;  // nothing left behind
+    }
+}
+
+TEST_F(EngineTest, UnattendedJobRWaitsForJobXAndReturnsItsResult)
+{
+    Installed();
+    p.program_path = dest + "Rigup";
+    e.SetUnattended(true);
+    ASSERT_TRUE(Start("/r"));
+    for (int result : {1, 0, 2}) {
+        p.command_result = result;
+        e.state().exit_code = 1;
+        e.StartUninstallCopy();
+        EXPECT_EQ(e.state().exit_code, result);
+    }
+    EXPECT_EQ(p.log.back(), "run \"/tmp/rigup-fake03/Rigup\" /x");
 }
 
 // --- Job X ---
@@ -463,6 +555,11 @@ TEST_F(UninstallTest, RemovesEverythingAndReportsWhatStays)
     EXPECT_EQ(p.Below(dest), (Texts{dest.substr(0, dest.size() - 1), dest + ".cache", dest + ".cache/data"}));
     EXPECT_FALSE(p.Exists(apps + "Quillwork"));
     EXPECT_TRUE(p.Exists(apps));
+    // Folders the install made go when empty; those that were there stay.
+    EXPECT_TRUE(p.Exists("/home/u/Desktop"));
+    EXPECT_FALSE(p.Exists("/home/u/.config"));
+    EXPECT_FALSE(p.Exists("/home/u/.local/share/rigup"));
+    EXPECT_TRUE(p.Exists(dest + ".cache/data"));
     EXPECT_FALSE(p.Exists("/home/u/Desktop/Zolt.lnk"));
     EXPECT_FALSE(p.Exists("/home/u/.config/autostart/Watch.lnk"));
     EXPECT_FALSE(p.Exists("/home/u/.local/share/rigup/sendto/Zolt.lnk"));

@@ -2,12 +2,19 @@
 // registry, TMPDIR and the reboot command all point into a temporary folder.
 
 #include "engine.h"
-#include "platform/fake_platform.h"
+#include "rigup/fake_platform.h"
 #include "platform/linux/file_registry.h"
 #include "platform/linux/linux_platform.h"
 #include "platform/linux/shell_words.h"
 
+#include "sandbox.h"
+
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -20,91 +27,7 @@
 namespace {
 
 using namespace rigup;
-namespace fs = std::filesystem;
-using Texts = std::vector<std::string>;
-
-std::string Slurp(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void Write(const fs::path& path, const std::string& text, fs::perms perms = fs::perms::owner_read | fs::perms::owner_write)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-    fs::permissions(path, perms);
-}
-
-const fs::perms exec = fs::perms::owner_all;
-
-// Started programs run on their own; wait (boundedly) for their trace.
-std::string WaitForFile(const fs::path& path)
-{
-    for (int i = 0; i < 1000 && !fs::exists(path); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::string text = Slurp(path);
-    for (int i = 0; i < 100 && (text.empty() || text.back() != '\n'); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        text = Slurp(path);
-    }
-    return text;
-}
-
-// Everything below a folder, relative, links not followed.
-Texts Tree(const fs::path& root)
-{
-    Texts out;
-    std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(root, ec); it != fs::recursive_directory_iterator(); ++it)
-        out.push_back(fs::relative(it->path(), root).generic_string());
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
-class Sandbox : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/rigup-e2e-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        root = pattern;
-        const std::map<std::string, fs::path> env{
-            {"HOME", root / "home"},
-            {"XDG_DATA_HOME", root / "home/.local/share"},
-            {"XDG_CONFIG_HOME", root / "home/.config"},
-            {"XDG_STATE_HOME", root / "home/.local/state"},
-            {"RIGUP_REGISTRY", root / "registry"},
-            {"TMPDIR", root / "tmp"},
-            {"RIGUP_REBOOT_COMMAND", root / "bin/reboot-recorder"},
-        };
-        for (const auto& [name, value] : env) {
-            const char* old = std::getenv(name.c_str());
-            saved[name] = old ? std::optional<std::string>(old) : std::nullopt;
-            ::setenv(name.c_str(), value.c_str(), 1);
-        }
-        fs::create_directories(root / "home");
-        fs::create_directories(root / "tmp");
-        Write(root / "bin/reboot-recorder", "#!/bin/sh\necho reboot >> '" + (root / "reboots").string() + "'\n", exec);
-    }
-
-    void TearDown() override
-    {
-        for (const auto& [name, value] : saved) {
-            if (value)
-                ::setenv(name.c_str(), value->c_str(), 1);
-            else
-                ::unsetenv(name.c_str());
-        }
-        std::error_code ec;
-        fs::remove_all(root, ec);
-    }
-
-    fs::path root;
-    std::map<std::string, std::optional<std::string>> saved;
-};
+using namespace rigup_test;
 
 // --- Pieces of the layer ---
 
@@ -163,6 +86,29 @@ TEST_F(Sandbox, RegistryKeysAreFoldersWithNamesWithoutCase)
         EXPECT_EQ(p.RegOpenKey(RegRoot::CurrentUser, bad), reg_bad_name) << bad;
     EXPECT_EQ(p.RegDeleteKey(RegRoot::CurrentUser, "Software\\.."), reg_bad_name);
     EXPECT_TRUE(fs::exists(root / "registry/HKEY_CURRENT_USER/Software"));
+}
+
+TEST_F(Sandbox, FailedValueWriteIsReportedAndKeepsTheOldValues)
+{
+    LinuxPlatform p;
+    ASSERT_EQ(p.RegWriteValues(RegRoot::LocalMachine, "Software\\Quill", {{"Size", "1"}}), reg_ok);
+    const fs::path values = root / "registry/HKEY_LOCAL_MACHINE/Software/Quill/%values";
+    const std::string before = Slurp(values);
+    // A file-size limit below the new text makes the write itself fail.
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{64, 64};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        const int result = p.RegWriteValues(RegRoot::LocalMachine, "Software\\Quill", {{"Big", std::string(4096, 'b')}});
+        ::_exit(result == reg_ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1) << "the failed write was reported as success";
+    EXPECT_EQ(Slurp(values), before);
+    EXPECT_EQ(Tree(values.parent_path()), Texts{"%values"});  // no temporary file left
 }
 
 TEST_F(Sandbox, FilesNeverFollowLinksAtTheEnd)
@@ -274,10 +220,18 @@ TEST_F(EndToEnd, InstallsAndRemovesThroughBothJobs)
     EXPECT_EQ(Slurp(root / "home/.local/share/rigup/sendto/Zolt.desktop"), entry("Zolt", ""));
 
     const fs::path key = root / "registry/HKEY_LOCAL_MACHINE/SOFTWARE/Microsoft/Windows/CurrentVersion/Uninstall/Zolt";
+    // The folders the install made, outermost first, one a line ("\n" in the values file).
+    std::string created;
+    for (const char* f : {".local/", ".local/opt/", ".local/opt/Quill/", ".local/opt/Quill/Zolt/", ".config/",
+                          ".config/autostart/", ".local/share/", ".local/share/applications/",
+                          ".local/share/applications/Quillwork/", ".local/share/applications/Quillwork/Tools/",
+                          "Desktop/", ".local/share/rigup/", ".local/share/rigup/sendto/"})
+        created += (root / "home").string() + "/" + f + "\\n";
     EXPECT_EQ(Slurp(key / "%values"), "DisplayName=Zolt\n"
                                       "UninstallString=\"" + d + "/rigup\" /r\n"
                                       "InstallDir=" + d + "/\n"
-                                      "StartmenuGroup=Quillwork\n");
+                                      "StartmenuGroup=Quillwork\n"
+                                      "CreatedFolders=" + created + "\n");
     EXPECT_EQ(Slurp(root / "trace"), "after [-q] in " + d + "/tools\nafter [two words] in " + d + "/tools\n");
     EXPECT_EQ(WaitForFile(root / "opened"), "opened\n");
 
@@ -301,30 +255,40 @@ TEST_F(EndToEnd, InstallsAndRemovesThroughBothJobs)
         e.StartUninstallCopy();
         EXPECT_EQ(e.state().exit_code, 1);
     }
-    EXPECT_EQ(WaitForFile(root / "started"), temp + "rigup /x\n");
-    EXPECT_EQ(Slurp(temp + "rigup.ini"), Slurp(media / "rigup.ini"));
-    EXPECT_EQ(Slurp(root / "home/.local/state/rigup/WININIT.INI"),
-              "[Rename]\nNUL=" + temp + "rigup\nNUL=" + temp + "rigup.ini\n");
+    // The copy lies alone in a new folder that only this user may enter.
+    const Texts copies = Tree(temp);
+    ASSERT_EQ(copies.size(), 3u);
+    const std::string own = temp + copies[0] + "/";
+    EXPECT_TRUE(copies[0].starts_with("rigup-") && copies[0].size() == 12) << copies[0];
+    EXPECT_EQ(copies[1], copies[0] + "/rigup");
+    EXPECT_EQ(copies[2], copies[0] + "/rigup.ini");
+    EXPECT_EQ(fs::status(own).permissions(), fs::perms::owner_all);
+    EXPECT_EQ(WaitForFile(root / "started"), own + "rigup /x\n");
+    EXPECT_EQ(Slurp(own + "rigup"), Slurp(media / "rigup"));
+    EXPECT_EQ(Slurp(own + "rigup.ini"), Slurp(media / "rigup.ini"));
+    EXPECT_FALSE(fs::exists(root / "home/.local/state/rigup/WININIT.INI"));  // nothing would carry it out
 
     // --- Job X, as the temporary copy ---
     {
-        LinuxPlatform p(temp + "rigup");
+        LinuxPlatform p(own + "rigup");
         Engine e(p, prompts);
         ASSERT_TRUE(e.Startup("/x"));
         ASSERT_TRUE(e.PrepareUninstall());
         e.RunRemovalSteps();
+        e.RemoveOwnCopy();
     }
+    EXPECT_EQ(Tree(temp), Texts{});
     EXPECT_EQ(prompts.Texts(), Texts{d + "/ は削除できませんでした"});  // the dot folder stays
     EXPECT_EQ(Tree(dest), (Texts{".cache", ".cache/data"}));
     EXPECT_EQ(Slurp(root / "home/Documents/letter.txt"), "precious");
-    EXPECT_TRUE(fs::exists(root / "home/.config/autostart"));
-    EXPECT_EQ(Tree(apps), Texts{});
-    EXPECT_EQ(Tree(root / "home/.config/autostart"), Texts{});
-    EXPECT_EQ(Tree(root / "home/.local/share/rigup/sendto"), Texts{});
-    EXPECT_FALSE(fs::exists(root / "home/Desktop/Zolt.desktop"));
+    // What the install made and left empty is gone; the user's and the dot folder stay.
+    EXPECT_EQ(Tree(root / "home"), (Texts{".local", ".local/opt", ".local/opt/Quill", ".local/opt/Quill/Zolt",
+                                          ".local/opt/Quill/Zolt/.cache", ".local/opt/Quill/Zolt/.cache/data",
+                                          "Documents", "Documents/letter.txt"}));
     EXPECT_FALSE(fs::exists(key));
     EXPECT_FALSE(fs::exists(root / "registry/HKEY_CURRENT_USER/Software/Quill/Zolt"));
     EXPECT_TRUE(fs::exists(root / "registry/HKEY_CURRENT_USER/Software/Quill/Other/%values"));
+    EXPECT_FALSE(fs::exists(root / "registry/HKEY_LOCAL_MACHINE"));  // held only the entry
     EXPECT_TRUE(Slurp(root / "trace").ends_with("before x with files\n")) << Slurp(root / "trace");
 }
 

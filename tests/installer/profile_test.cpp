@@ -28,6 +28,14 @@ std::string Long(std::size_t n, char c = 'x')
     return std::string(n, c);
 }
 
+std::string Repeat(const std::string& piece, int n)
+{
+    std::string out;
+    for (int i = 0; i < n; ++i)
+        out += piece;
+    return out;
+}
+
 // Names the case in test listings instead of dumping its bytes.
 void PrintTo(const ItemCase& c, std::ostream* os)
 {
@@ -77,7 +85,12 @@ INSTANTIATE_TEST_SUITE_P(
         ItemCase{"scan_goes_on_after_the_wanted_line", "[S]\nItem=a\nItemX\nItemY\n", "S", "Item", 0, "a", 2},
         ItemCase{"other_sections_are_not_scanned", "[T]\nItem\n[S]\nItem=a\n", "S", "Item", 0, "a", 0},
         ItemCase{"nul_byte_ends_the_line", std::string("[S]\nItem=a\0b\n", 13), "S", "Item", 0, "a", 0},
-        ItemCase{"missing_section", "[T]\nItem=a\n", "S", "Item", 0, "dflt", 0}),
+        ItemCase{"missing_section", "[T]\nItem=a\n", "S", "Item", 0, "dflt", 0},
+        // 表 is E8 A1 A8: bytes 127 to 129 of the line, so the first chunk stops before it.
+        ItemCase{"chunk_never_splits_a_character", "[S]\nItem=" + Long(121) + "\xE8\xA1\xA8\n", "S", "Item", 0,
+                 Long(121), 0},
+        ItemCase{"chunk_of_characters_keeps_whole_ones", "[S]\nItem=" + Repeat("\xE8\xA1\xA8", 50) + "\n", "S",
+                 "Item", 0, Repeat("\xE8\xA1\xA8", 40), 0}),
     [](const testing::TestParamInfo<ItemCase>& info) { return std::string(info.param.name); });
 
 struct ValueCase {
@@ -183,10 +196,40 @@ TEST(AddRenameLine, HasNoLineOrSizeLimit)
     EXPECT_EQ(AddRenameLine(text, "NUL=/tmp/last"), expected);
 }
 
+TEST(AddRenameLine, TheSameLineIsNotAddedTwice)
+{
+    EXPECT_EQ(AddRenameLine("[Rename]\nNUL=/tmp/a\nNUL=/tmp/b\n", "NUL=/tmp/a"), "[Rename]\nNUL=/tmp/a\nNUL=/tmp/b\n");
+    EXPECT_EQ(AddRenameLine("[Rename]\nNUL=/tmp/a\nNUL=/tmp/b\n", "NUL=/tmp/b"), "[Rename]\nNUL=/tmp/a\nNUL=/tmp/b\n");
+    EXPECT_EQ(AddRenameLine("[Rename]\nxNUL=/tmp/a\n", "NUL=/tmp/a"), "[Rename]\nxNUL=/tmp/a\nNUL=/tmp/a\n");
+}
+
 TEST(AddRenameLine, StartsAFileOfItsOwn)
 {
     EXPECT_EQ(AddRenameLine("", "DIRNUL=/tmp/d"), "[Rename]\nDIRNUL=/tmp/d\n");
     EXPECT_EQ(AddRenameLine("[X]\nk=v", "NUL=/a"), "[X]\nk=v\n[Rename]\nNUL=/a\n");
+}
+
+TEST(DecodeSetupText, Utf8StaysShiftJisIsDecoded)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"ascii", "[Program]\r\nTitle=Zolt\\x\r\n", "[Program]\r\nTitle=Zolt\\x\r\n"},
+        {"utf-8 kept", "Title=\xE8\xA1\xA8\xE7\xA4\xBA", "Title=\xE8\xA1\xA8\xE7\xA4\xBA"},
+        {"byte-order mark dropped", "\xEF\xBB\xBF[S]", "[S]"},
+        // ソフト表示: 83 5C 83 74 83 67 95 5C 8E A6; two of them end in the byte of '\\'.
+        {"shift-jis with 5C second bytes", "F=\x83\x5C\x83\x74\x83\x67\\\x95\x5C\x8E\xA6",
+         "F=\xE3\x82\xBD\xE3\x83\x95\xE3\x83\x88\\\xE8\xA1\xA8\xE7\xA4\xBA"},
+        {"half-width katakana", "\xBF\xCC\xC4", "\xEF\xBD\xBF\xEF\xBE\x8C\xEF\xBE\x84"},
+        {"bad second byte", "a\x81 b", "a\xEF\xBF\xBD b"},
+        {"lead byte at the end", "a\x83", "a\xEF\xBF\xBD"},
+        {"overlong utf-8 is not utf-8", "\xC0\xAF", "\xEF\xBE\x80\xEF\xBD\xAF"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DecodeSetupText(c.bytes), c.text) << c.name;
 }
 
 TEST(Paths, RootAndInside)

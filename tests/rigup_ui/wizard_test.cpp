@@ -2,7 +2,7 @@
 // over the in-memory platform with scripted prompts.
 
 #include "engine.h"
-#include "platform/fake_platform.h"
+#include "rigup/fake_platform.h"
 #include "ui/pages.h"
 #include "ui/run.h"
 #include "ui/sheet.h"
@@ -425,7 +425,7 @@ TEST_F(WizardTest, UnattendedRunsTakeTheDefaults)
         Engine run(p, prompts);
         EXPECT_EQ(RunInstaller(run, prompts, c.arguments, true), c.exit_code);
     }
-    EXPECT_EQ(p.commands, std::vector<std::string>{"\"/tmp/Rigup\" /x"});
+    EXPECT_EQ(p.commands, std::vector<std::string>{"\"/tmp/rigup-fake01/Rigup\" /x"});
     EXPECT_FALSE(p.Exists("/opt/Zolt/"));
     EXPECT_TRUE(prompts.record.shown.empty());
 }

@@ -2,6 +2,8 @@
 
 #include "platform/linux/posix_files.h"
 
+#include "fileio/checked_write.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <sys/stat.h>
@@ -170,10 +172,12 @@ int FileRegistry::Resolve(RegRoot root, const std::string& key, bool create, std
         if (!SubKeys(folder, keys, other_files, error))
             return RegError(error);
         auto found = std::find_if(keys.begin(), keys.end(), [&](const auto& k) { return SameName(k.first, name); });
+        // Appended in pieces: "/" + name trips GCC 12's -Wrestrict at -O3.
+        folder += '/';
         if (found != keys.end()) {
-            folder += "/" + found->second;
+            folder += found->second;
         } else if (create) {
-            folder += "/" + Encode(name);
+            folder += Encode(name);
             if (::mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST)
                 return RegError(errno);
         } else {
@@ -226,8 +230,10 @@ int FileRegistry::Write(RegRoot root, const std::string& key, const RegValues& v
         else
             merged.emplace_back(name, value);
     }
-    error = ReplacePosixFile(path, FormatRegValues(merged), 0644);
-    return error == 0 ? reg_ok : RegError(error);
+    fileio::WriteError failure;
+    if (!fileio::write_file(path, FormatRegValues(merged), &failure))
+        return RegError(failure.code);
+    return reg_ok;
 }
 
 bool FileRegistry::Enum(RegRoot root, const std::string& key, std::size_t index, std::string& name)
@@ -262,6 +268,35 @@ int FileRegistry::Delete(RegRoot root, const std::string& key)
     if (::rmdir(folder.c_str()) != 0)
         return RegError(errno);
     return reg_ok;
+}
+
+void FileRegistry::RemoveEmptyKeysAbove(RegRoot root, const std::string& key)
+{
+    // From the nearest ancestor that still exists, upwards: keys that hold
+    // nothing at all were only the way to the deleted one.
+    std::string parent = key;
+    std::string folder;
+    while (true) {
+        const std::size_t sep = parent.rfind('\\');
+        if (sep == std::string::npos) {
+            folder = root_folder_ + "/" + RootName(root);
+            break;
+        }
+        parent.erase(sep);
+        if (Resolve(root, parent, false, folder) == reg_ok)
+            break;
+    }
+    while (folder.size() > root_folder_.size()) {
+        std::vector<std::pair<std::string, std::string>> keys;
+        bool other_files = false;
+        int error = 0;
+        struct stat st {};
+        if (!SubKeys(folder, keys, other_files, error) || !keys.empty() || other_files ||
+            ::lstat((folder + "/" + values_file).c_str(), &st) == 0 || ::rmdir(folder.c_str()) != 0) {
+            return;
+        }
+        folder.erase(folder.rfind('/'));
+    }
 }
 
 }  // namespace rigup

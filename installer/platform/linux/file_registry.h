@@ -19,6 +19,9 @@ public:
     int Write(RegRoot root, const std::string& key, const RegValues& values);
     bool Enum(RegRoot root, const std::string& key, std::size_t index, std::string& name);
     int Delete(RegRoot root, const std::string& key);
+    // The key folders above a deleted key that hold nothing; the store's own
+    // folder stays.
+    void RemoveEmptyKeysAbove(RegRoot root, const std::string& key);
 
 private:
     int Resolve(RegRoot root, const std::string& key, bool create, std::string& folder);

@@ -4,6 +4,8 @@
 #include "platform/linux/posix_files.h"
 #include "platform/linux/shell_words.h"
 
+#include "fileio/checked_write.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -26,6 +28,13 @@ std::string NoSlash(std::string path)
 {
     while (path.size() > 1 && path.back() == '/')
         path.pop_back();
+    return path;
+}
+
+std::string WithSlashText(std::string path)
+{
+    if (path.empty() || path.back() != '/')
+        path.push_back('/');
     return path;
 }
 
@@ -111,7 +120,8 @@ FileError FromErrno(int error, const std::string& path)
 // Starts argv in `folder`. When `wait` is false the program is started
 // through a short-lived middle process, so nothing is left to reap.
 // False when the program could not be started.
-bool Spawn(const std::vector<std::string>& args, const std::string& folder, bool wait)
+bool Spawn(const std::vector<std::string>& args, const std::string& folder, bool wait,
+           int* exit_status = nullptr)
 {
     if (args.empty())
         return false;
@@ -168,6 +178,8 @@ bool Spawn(const std::vector<std::string>& args, const std::string& folder, bool
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
+    if (exit_status)
+        *exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return n == 0;
 }
 
@@ -191,7 +203,7 @@ FileError LinuxPlatform::ListFolder(const std::string& folder, std::vector<Folde
     entries.clear();
     if (error == ELOOP)
         return FileError::Other;  // a link: never listed through
-    if (error == ENOENT)
+    if (error == ENOENT || error == ENAMETOOLONG)
         return FileError::PathNotFound;
     if (error != 0)
         return FromErrno(error, NoSlash(folder));
@@ -248,7 +260,116 @@ FileError LinuxPlatform::ReadFile(const std::string& path, std::string& bytes)
 
 bool LinuxPlatform::ReplaceFile(const std::string& path, const std::string& bytes)
 {
-    return ReplacePosixFile(path, bytes, 0644) == 0;
+    return fileio::write_file(path, bytes);
+}
+
+FileError LinuxPlatform::ListFolderBelow(const std::string& root, const std::string& relative,
+                                         std::vector<FolderEntry>& entries)
+{
+    std::vector<PosixEntry> found;
+    int error = ListPosixFolderBelow(root, relative, found);
+    entries.clear();
+    if (error == ENOENT)
+        return FileError::PathNotFound;
+    if (error != 0)
+        return FileError::Other;  // a link on the way, or unreadable
+    for (PosixEntry& e : found)
+        entries.push_back({std::move(e.name), e.folder});
+    return FileError::None;
+}
+
+FileError LinuxPlatform::CopyFileBelow(const std::string& from, const std::string& root,
+                                       const std::string& relative)
+{
+    int error = CopyPosixFileBelow(from, root, relative);
+    if (error == ENOENT && !Exists(from))
+        return FromErrno(error, from);
+    return FromErrno(error, WithSlashText(root) + relative);
+}
+
+FileError LinuxPlatform::DeleteFileBelow(const std::string& root, const std::string& relative)
+{
+    return FromErrno(DeletePosixFileBelow(root, relative), WithSlashText(root) + relative);
+}
+
+FileError LinuxPlatform::RemoveFolderBelow(const std::string& root, const std::string& relative)
+{
+    return FromErrno(RemovePosixFolderBelow(root, relative), NoSlash(WithSlashText(root) + relative));
+}
+
+std::string LinuxPlatform::RealPath(const std::string& path)
+{
+    if (path.empty() || path.front() != '/')
+        return "";
+    std::string real = "/";
+    std::size_t start = 0;
+    while (start < path.size()) {
+        std::size_t slash = path.find('/', start);
+        if (slash == std::string::npos)
+            slash = path.size();
+        const std::string name = path.substr(start, slash - start);
+        start = slash + 1;
+        if (name.empty() || name == ".")
+            continue;
+        if (name == "..") {
+            // `real` holds no link, so its parent is found in the text.
+            real = real.size() > 1 ? real.substr(0, real.rfind('/', real.size() - 2) + 1) : real;
+            continue;
+        }
+        const std::string next = real + name;
+        struct stat st {};
+        if (::lstat(next.c_str(), &st) != 0) {
+            // A name too long to reach cannot be there either.
+            if (errno != ENOENT && errno != ENAMETOOLONG)
+                return "";
+            real = next + "/";  // not there yet: kept as written
+            continue;
+        }
+        char buffer[PATH_MAX];
+        if (!::realpath(next.c_str(), buffer))
+            return "";
+        real = buffer;
+        if (real.back() != '/')
+            real += '/';
+    }
+    return NoSlash(real);
+}
+
+bool LinuxPlatform::ProtectedFolder(const std::string& real_path)
+{
+    const std::string path = NoSlash(real_path);
+    if (path.empty() || path == "/")
+        return true;
+    const std::string home = RealPath(Home());
+    if (home.empty() || home == path || home.rfind(path + "/", 0) == 0)
+        return true;  // the home folder or one above it
+    const char* variables[] = {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME",
+                               "XDG_RUNTIME_DIR"};
+    std::vector<std::string> bases{DataHome(), ConfigHome(), XdgHome("XDG_STATE_HOME", "/.local/state"),
+                                   XdgHome("XDG_CACHE_HOME", "/.cache"), DesktopFolder(),
+                                   NoSlash(TempFolder())};
+    for (const char* variable : variables) {
+        if (std::string v = Env(variable); !v.empty())
+            bases.push_back(v);
+    }
+    for (const std::string& base : bases) {
+        if (RealPath(base) == path)
+            return true;
+    }
+    return false;
+}
+
+std::string LinuxPlatform::MakePrivateFolder()
+{
+    std::string pattern = TempFolder() + private_folder_prefix + "XXXXXX";
+    if (!::mkdtemp(pattern.data()))
+        return "";
+    return pattern + "/";
+}
+
+bool LinuxPlatform::CopyFileChecked(const std::string& from, const std::string& to)
+{
+    return CopyPosixFileExclusive(from, to) == 0;
 }
 
 std::string LinuxPlatform::TempFolder()
@@ -303,6 +424,11 @@ int LinuxPlatform::RegDeleteKey(RegRoot root, const std::string& key)
     return FileRegistry(RegistryFolder()).Delete(root, key);
 }
 
+void LinuxPlatform::RegRemoveEmptyKeysAbove(RegRoot root, const std::string& key)
+{
+    FileRegistry(RegistryFolder()).RemoveEmptyKeysAbove(root, key);
+}
+
 std::string LinuxPlatform::SpecialFolderPath(SpecialFolder which)
 {
     switch (which) {
@@ -331,21 +457,26 @@ std::string LinuxPlatform::DesktopEntryPath(const std::string& link_path)
 std::string LinuxPlatform::DesktopEntryText(const ShellLink& link)
 {
     std::string exec = DesktopExecArgument(link.target);
-    for (const std::string& word : SplitShellWords(link.arguments))
-        exec += " " + DesktopExecArgument(word);
+    for (const std::string& word : SplitShellWords(link.arguments)) {
+        exec += ' ';  // not " " + word: GCC 12 -O3 warns falsely (-Wrestrict) about that
+        exec += DesktopExecArgument(word);
+    }
     std::string name = DesktopEntryPath(link.link_path);
     name = name.substr(name.rfind('/') + 1);
     name = name.substr(0, name.size() - std::string(".desktop").size());
-    return "[Desktop Entry]\n"
-           "Type=Application\n"
-           "Name=" + DesktopEntryValue(name) + "\n"
-           "Exec=" + DesktopEntryValue(exec) + "\n"
-           "Path=" + DesktopEntryValue(link.working_folder) + "\n";
+    // Appended piece by piece: a chain of operator+ here trips GCC 12's
+    // -Wrestrict at -O3.
+    std::string text = "[Desktop Entry]\nType=Application\n";
+    text.append("Name=").append(DesktopEntryValue(name)).append("\n");
+    text.append("Exec=").append(DesktopEntryValue(exec)).append("\n");
+    text.append("Path=").append(DesktopEntryValue(link.working_folder)).append("\n");
+    return text;
 }
 
 bool LinuxPlatform::CreateShortcut(const ShellLink& link)
 {
-    // Launchers on a desktop must be executable to be trusted.
+    // Launchers on a desktop must be executable to be trusted. A link at the
+    // entry's path is replaced, never written through.
     return ReplacePosixFile(DesktopEntryPath(link.link_path), DesktopEntryText(link), 0755) == 0;
 }
 
@@ -354,9 +485,17 @@ FileError LinuxPlatform::DeleteShortcut(const std::string& link_path)
     return DeleteFile(DesktopEntryPath(link_path));
 }
 
+bool LinuxPlatform::RestartReplacementAvailable()
+{
+    // Nothing on Linux works through WININIT.INI or delayed moves. A copy
+    // goes through a new file renamed over the old one and a running program
+    // may be deleted, so a file in use is rare here; it is reported instead.
+    return false;
+}
+
 bool LinuxPlatform::MoveAtRestart(const std::string&, const std::optional<std::string>&)
 {
-    return false;  // nothing on Linux replaces files at start-up for us
+    return false;
 }
 
 namespace {
@@ -393,6 +532,14 @@ bool LinuxPlatform::Open(const std::string& file, const std::string& folder)
 bool LinuxPlatform::StartCommand(const std::string& command_line)
 {
     return Spawn(SplitShellWords(command_line), "", false);
+}
+
+std::optional<int> LinuxPlatform::RunCommand(const std::string& command_line)
+{
+    int status = -1;
+    if (!Spawn(SplitShellWords(command_line), "", true, &status) || status < 0)
+        return std::nullopt;
+    return status;
 }
 
 bool LinuxPlatform::RestartMachine()

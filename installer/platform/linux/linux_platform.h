@@ -25,6 +25,16 @@ public:
     FileError ReadFile(const std::string& path, std::string& bytes) override;
     bool ReplaceFile(const std::string& path, const std::string& bytes) override;
     std::string TempFolder() override;
+    FileError ListFolderBelow(const std::string& root, const std::string& relative,
+                              std::vector<FolderEntry>& entries) override;
+    FileError CopyFileBelow(const std::string& from, const std::string& root,
+                            const std::string& relative) override;
+    FileError DeleteFileBelow(const std::string& root, const std::string& relative) override;
+    FileError RemoveFolderBelow(const std::string& root, const std::string& relative) override;
+    std::string RealPath(const std::string& path) override;
+    bool ProtectedFolder(const std::string& real_path) override;
+    std::string MakePrivateFolder() override;
+    bool CopyFileChecked(const std::string& from, const std::string& to) override;
     std::string WindowsFolder() override;
     std::string DefaultProgramFilesFolder() override;
     int RegOpenKey(RegRoot root, const std::string& key) override;
@@ -34,15 +44,18 @@ public:
     bool RegEnumKey(RegRoot root, const std::string& key, std::size_t index,
                     std::string& name) override;
     int RegDeleteKey(RegRoot root, const std::string& key) override;
+    void RegRemoveEmptyKeysAbove(RegRoot root, const std::string& key) override;
     std::string SpecialFolderPath(SpecialFolder which) override;
     bool CreateShortcut(const ShellLink& link) override;
     FileError DeleteShortcut(const std::string& link_path) override;
+    bool RestartReplacementAvailable() override;
     bool MoveAtRestart(const std::string& existing,
                        const std::optional<std::string>& replaced) override;
     bool RunAndWait(const std::string& file, const std::string& parameters,
                     const std::string& folder) override;
     bool Open(const std::string& file, const std::string& folder) override;
     bool StartCommand(const std::string& command_line) override;
+    std::optional<int> RunCommand(const std::string& command_line) override;
     bool RestartMachine() override;
 
     // Where the registry lives: $RIGUP_REGISTRY, else under $XDG_DATA_HOME.

@@ -24,4 +24,16 @@ int ReplacePosixFile(const std::string& path, const std::string& bytes, mode_t m
 // replaced and never written through.
 int CopyPosixFile(const std::string& from, const std::string& to);
 
+// Below a root folder: each folder of `relative` is opened from the one
+// before it with O_NOFOLLOW, so no link below the root is ever followed
+// (ELOOP or ENOTDIR instead). "" is the root itself.
+int ListPosixFolderBelow(const std::string& root, const std::string& relative,
+                         std::vector<PosixEntry>& entries);
+// Makes the missing folders on the way (0755).
+int CopyPosixFileBelow(const std::string& from, const std::string& root, const std::string& relative);
+int DeletePosixFileBelow(const std::string& root, const std::string& relative);
+int RemovePosixFolderBelow(const std::string& root, const std::string& relative);
+// Copies to a path that must not exist, then reads both back and compares.
+int CopyPosixFileExclusive(const std::string& from, const std::string& to);
+
 }  // namespace rigup

@@ -46,7 +46,12 @@ public:
     std::set<std::string> failing_keys;  // "HKEY_...\\key", any case
     std::set<std::string> failing_starts;
     bool start_command_fails = false;
+    bool private_folder_fails = false;
+    std::set<std::string> protected_folders{"/", "/home", "/home/u"};
+    // What a command run and waited for returns.
+    std::optional<int> command_result = 1;
     bool offers_restart_moves = false;
+    bool restart_replacement = true;  // WININIT.INI is carried out
     std::size_t max_path = 4096;
 
     // --- Settings ---
@@ -82,6 +87,16 @@ public:
     FileError ReadFile(const std::string& path, std::string& bytes) override;
     bool ReplaceFile(const std::string& path, const std::string& bytes) override;
     std::string TempFolder() override;
+    FileError ListFolderBelow(const std::string& root, const std::string& relative,
+                              std::vector<FolderEntry>& entries) override;
+    FileError CopyFileBelow(const std::string& from, const std::string& root,
+                            const std::string& relative) override;
+    FileError DeleteFileBelow(const std::string& root, const std::string& relative) override;
+    FileError RemoveFolderBelow(const std::string& root, const std::string& relative) override;
+    std::string RealPath(const std::string& path) override;
+    bool ProtectedFolder(const std::string& real_path) override;
+    std::string MakePrivateFolder() override;
+    bool CopyFileChecked(const std::string& from, const std::string& to) override;
     std::string WindowsFolder() override;
     std::string DefaultProgramFilesFolder() override;
     int RegOpenKey(RegRoot root, const std::string& key) override;
@@ -91,15 +106,18 @@ public:
     bool RegEnumKey(RegRoot root, const std::string& key, std::size_t index,
                     std::string& name) override;
     int RegDeleteKey(RegRoot root, const std::string& key) override;
+    void RegRemoveEmptyKeysAbove(RegRoot root, const std::string& key) override;
     std::string SpecialFolderPath(SpecialFolder which) override;
     bool CreateShortcut(const ShellLink& link) override;
     FileError DeleteShortcut(const std::string& link_path) override;
+    bool RestartReplacementAvailable() override;
     bool MoveAtRestart(const std::string& existing,
                        const std::optional<std::string>& replaced) override;
     bool RunAndWait(const std::string& file, const std::string& parameters,
                     const std::string& folder) override;
     bool Open(const std::string& file, const std::string& folder) override;
     bool StartCommand(const std::string& command_line) override;
+    std::optional<int> RunCommand(const std::string& command_line) override;
     bool RestartMachine() override;
 
 private:
@@ -122,10 +140,13 @@ private:
     std::vector<std::string> Children(const std::string& folder) const;
     std::optional<std::string> KeyPath(RegRoot root, const std::string& key) const;
     bool KeyFails(const std::string& path) const;
+    // root + relative, or nothing when a link stands on the way below root.
+    std::optional<std::string> Contained(const std::string& root, const std::string& relative) const;
 
     std::map<std::string, Node> nodes_;
     std::map<std::string, Key> keys_;  // by lower path
     unsigned long next_order_ = 1;
+    int private_folders_ = 0;
 };
 
 // Prompts that answer from a script and record what was shown.

@@ -1,4 +1,4 @@
-#include "platform/fake_platform.h"
+#include "rigup/fake_platform.h"
 
 #include <algorithm>
 
@@ -286,6 +286,118 @@ bool FakePlatform::ReplaceFile(const std::string& path, const std::string& bytes
     return true;
 }
 
+std::optional<std::string> FakePlatform::Contained(const std::string& root, const std::string& relative) const
+{
+    std::string path = Norm(root);
+    std::size_t start = 0;
+    while (start <= relative.size()) {
+        std::size_t slash = relative.find('/', start);
+        if (slash == std::string::npos)
+            slash = relative.size();
+        const std::string name = relative.substr(start, slash - start);
+        start = slash + 1;
+        if (name.empty())
+            continue;
+        if (name == "." || name == "..")
+            return std::nullopt;
+        const Node* folder = Find(path);
+        if (folder && folder->kind == Kind::Link)
+            return std::nullopt;
+        path = (path == "/" ? "" : path) + "/" + name;
+    }
+    return path;
+}
+
+FileError FakePlatform::ListFolderBelow(const std::string& root, const std::string& relative,
+                                        std::vector<FolderEntry>& entries)
+{
+    entries.clear();
+    auto path = Contained(root, relative);
+    return path ? ListFolder(*path, entries) : FileError::Other;
+}
+
+FileError FakePlatform::CopyFileBelow(const std::string& from, const std::string& root,
+                                      const std::string& relative)
+{
+    auto path = Contained(root, relative);
+    if (!path)
+        return FileError::Other;
+    if (in_use.count(*path) == 0 && !MakePath(Parent(*path)))
+        return FileError::Other;
+    return CopyFile(from, *path);
+}
+
+FileError FakePlatform::DeleteFileBelow(const std::string& root, const std::string& relative)
+{
+    auto path = Contained(root, relative);
+    return path ? DeleteFile(*path) : FileError::Other;
+}
+
+FileError FakePlatform::RemoveFolderBelow(const std::string& root, const std::string& relative)
+{
+    auto path = Contained(root, relative);
+    return path ? RemoveFolder(*path) : FileError::Other;
+}
+
+std::string FakePlatform::RealPath(const std::string& path)
+{
+    if (path.empty() || path.front() != '/')
+        return "";
+    std::string real = "/";
+    std::size_t start = 0;
+    int hops = 0;
+    std::string rest = path;
+    while (start <= rest.size()) {
+        std::size_t slash = rest.find('/', start);
+        if (slash == std::string::npos)
+            slash = rest.size();
+        const std::string name = rest.substr(start, slash - start);
+        start = slash + 1;
+        if (name.empty() || name == ".")
+            continue;
+        if (name == "..") {
+            real = Parent(real);
+            continue;
+        }
+        std::string next = (real == "/" ? "" : real) + "/" + name;
+        const Node* n = Find(next);
+        if (n && n->kind == Kind::Link) {
+            if (++hops > 20)
+                return "";
+            // Follow: the target, then what is left of the path.
+            const std::string target = n->bytes;
+            rest = (target.front() == '/' ? target : real + "/" + target) + "/" +
+                   (start < rest.size() ? rest.substr(start) : "");
+            start = 0;
+            real = "/";
+            continue;
+        }
+        real = next;
+    }
+    return real;
+}
+
+bool FakePlatform::ProtectedFolder(const std::string& real_path)
+{
+    return protected_folders.count(Norm(real_path)) != 0;
+}
+
+std::string FakePlatform::MakePrivateFolder()
+{
+    if (private_folder_fails)
+        return "";
+    const std::string folder = temp_folder + private_folder_prefix + "fake0" + std::to_string(++private_folders_) + "/";
+    MakePath(folder);
+    return folder;
+}
+
+bool FakePlatform::CopyFileChecked(const std::string& from, const std::string& to)
+{
+    if (Find(to) || in_use.count(Norm(to)))
+        return false;
+    return CopyFile(from, to) == FileError::None;
+}
+
 std::string FakePlatform::TempFolder()
 {
     return temp_folder;
@@ -441,6 +553,11 @@ int FakePlatform::RegDeleteKey(RegRoot root, const std::string& key)
     return reg_ok;
 }
 
+void FakePlatform::RegRemoveEmptyKeysAbove(RegRoot, const std::string&)
+{
+    // The in-memory registry keeps a key exactly as long as it is asked to.
+}
+
 // --- Shell ---
 
 std::string FakePlatform::SpecialFolderPath(SpecialFolder which)
@@ -462,6 +579,11 @@ bool FakePlatform::CreateShortcut(const ShellLink& link)
 FileError FakePlatform::DeleteShortcut(const std::string& link_path)
 {
     return DeleteFile(link_path);
+}
+
+bool FakePlatform::RestartReplacementAvailable()
+{
+    return restart_replacement;
 }
 
 bool FakePlatform::MoveAtRestart(const std::string& existing, const std::optional<std::string>& replaced)
@@ -499,6 +621,15 @@ bool FakePlatform::StartCommand(const std::string& command_line)
     commands.push_back(command_line);
     log.push_back("start " + command_line);
     return true;
+}
+
+std::optional<int> FakePlatform::RunCommand(const std::string& command_line)
+{
+    if (start_command_fails)
+        return std::nullopt;
+    commands.push_back(command_line);
+    log.push_back("run " + command_line);
+    return command_result;
 }
 
 bool FakePlatform::RestartMachine()
