@@ -197,7 +197,8 @@ void SamFileDialog::show_samnail_form()
     form.show_page();
     prompts_.run_modal(form);
     form_ = nullptr;
-    if (form.picture_chosen())
+    // A failure while building from the window closes the dialog as well.
+    if (form.picture_chosen() || state().paging.error_state != 0)
         reject();
 }
 

@@ -505,24 +505,27 @@ TEST_F(PictureFolder, PagingOver250PicturesAt20APage)
 
 TEST_F(PictureFolder, OldThumbnailsComeBackAtThePageAndScrollOfTheLastClose)
 {
-    make_pictures(45);
+    make_pictures(100);  // 40 a page: a page taller than the window
     TOpenSamDialog d = dialog_on_folder();
-    d.SetSamnaileCount(20);
+    d.SetSamnaileCount(40);
     EXPECT_FALSE(run_with_window(d, prompts, [&](SamFileDialog&, SamnailForm& form) {
         QTest::mouseClick(form.continuous_button, Qt::LeftButton);
         EXPECT_EQ(form.page_label->text(), QStringLiteral("[Page:3] "));
         EXPECT_FALSE(form.next_button->isEnabled());
         QTest::mouseClick(form.back_button, Qt::LeftButton);
+        form.scroll_to(40);
+        EXPECT_EQ(form.scroll_position(), 40);
         return int(QDialog::Rejected);
     }));
     TOpenSamDialog again = dialog_on_folder();
-    again.SetSamnaileCount(20);
+    again.SetSamnaileCount(40);
     prompts.expect_act(PromptKind::OpenFile, [&](QDialog& dlg) {
         SamFileDialog& fd = as_file_dialog(dlg);
         EXPECT_TRUE(fd.panel()->OldSmnButton->isEnabled());
         prompts.expect_act(PromptKind::Modal, [&](QDialog& w) {
             SamnailForm& form = as_form(w);
             EXPECT_EQ(form.page_label->text(), QStringLiteral("[Page:2] "));
+            EXPECT_EQ(form.scroll_position(), 40) << "where the window was closed";
             EXPECT_TRUE(form.back_button->isEnabled());
             EXPECT_TRUE(form.next_button->isEnabled());
             form.reject();
