@@ -34,6 +34,15 @@ set -u
 zolt=$1 pics=$2 shots=$3
 fail() { echo "FAIL: $*" >&2; kill "$pid" 2>/dev/null; exit 1; }
 pixel() { import -window root "$1" && convert "$1" -format "%[pixel:p{$2,$3}]" info:; }
+# Waits up to ten seconds for the screen to show yellow at (x, y).
+yellow_at() {
+    for _ in $(seq 20); do
+        c=$(pixel "$1" "$2" "$3")
+        [ "$c" = yellow ] || [ "$c" = "srgb(255,255,0)" ] && return 0
+        sleep 0.5
+    done
+    return 1
+}
 geometry() { xdotool getwindowgeometry --shell "$1"; }
 
 "$zolt" & pid=$!
@@ -48,9 +57,7 @@ eval "$(geometry "$dialog")"; echo "dialog at $X,$Y ${WIDTH}x$HEIGHT"
 # The third row of the list is p02.jpg.
 # The first click may only close the name box's completion list.
 xdotool mousemove $((X + 154)) $((Y + 107)) click 1; sleep 0.5; xdotool click 1; sleep 1
-import -window root "$shots/dialog_panel.png"
-c=$(convert "$shots/dialog_panel.png" -format "%[pixel:p{$((X + WIDTH - 139)),$((Y + 100))}]" info:)
-[ "$c" = yellow ] || [ "$c" = "srgb(255,255,0)" ] || fail "the panel shows no preview of p02 ($c)"
+yellow_at "$shots/dialog_panel.png" $((X + WIDTH - 139)) $((Y + 100)) || fail "the panel shows no preview of p02 ($c)"
 
 # "新ｻﾑﾈｲﾙ" at the panel's bottom left.
 xdotool mousemove $((X + WIDTH - 139)) $((Y + HEIGHT - 28)) click 1
@@ -68,8 +75,7 @@ import -window root "$shots/preview.png"
 xdotool key Escape; sleep 0.5
 xdotool mousemove 297 94 click --repeat 2 --delay 80 1; sleep 1.5
 eval "$(geometry "$main")"
-c=$(pixel "$shots/background.png" $((X + WIDTH / 2)) $((Y + HEIGHT / 2)))
-[ "$c" = yellow ] || [ "$c" = "srgb(255,255,0)" ] || fail "the background is not p02 ($c)"
+yellow_at "$shots/background.png" $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) || fail "the background is not p02 ($c)"
 kill "$pid"; wait "$pid" 2>/dev/null
 exit 0
 INNER
