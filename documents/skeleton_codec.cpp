@@ -115,8 +115,9 @@ DecodeResult decode_skeleton(std::span<const std::uint8_t> bytes)
     s.gravity = flags & 7u;
     doc.bone_count = word(20);
     doc.torque_count = word(22);
-    if (doc.bone_count > max_bones || doc.torque_count > torque_slots - 1 || s.gravity > 5 || s.speed < 1 ||
-        s.speed > 5) {
+    // Only what no editor writes is refused. A speed outside 1..5 is kept as
+    // it is: it matches no menu item and is saved back unchanged.
+    if (doc.bone_count > max_bones || doc.torque_count > torque_slots - 1 || s.gravity > 5) {
         result.error = DecodeError::damaged;
         return result;
     }

@@ -54,7 +54,7 @@ enum class DecodeError {
     none,
     too_short,   // fewer than 12536 bytes
     bad_magic,   // not a skeleton data file
-    damaged,     // counts, settings or torque references out of range
+    damaged,     // counts, gravity or torque references out of range
 };
 
 struct DecodeResult {

@@ -2,9 +2,9 @@
 // line share.
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include "documents/skeleton_codec.h"
+#include "fileio/checked_write.h"
 #include "editor/form1.h"
 #include "seams/shell.h"
 
@@ -15,7 +15,6 @@ namespace {
 const QString skeleton_filter = QStringLiteral("骨格データファイル(*.qdf)");
 const QString skeleton_suffix = QStringLiteral("qdf");
 const QString cannot_create = QStringLiteral("ファイルを作成できませんでした。");
-const QString cannot_embed = QStringLiteral("背景を組み込めませんでした。");
 const QString not_skeleton_file = QStringLiteral("骨格ファイル(*.qdf)ではありません。");
 const QString cannot_open = QString::fromUtf8(open_failed_text);
 const QString does_not_fit = QStringLiteral("画面に入りません。一旦終了してから解像度を上げて下さい。");
@@ -66,31 +65,11 @@ void TForm1::file1_save_click()
     const std::vector<std::uint8_t>& picture = bg_present ? bg_picture.bytes() : no_picture;
     const std::vector<std::uint8_t> bytes =
         encode_skeleton(model, client.width(), client.height(), picture, system_random());
-    const auto* data = reinterpret_cast<const char*>(bytes.data());
-    const QByteArray record = QByteArray::fromRawData(data, qsizetype(skeleton_record_size));
-    const QByteArray tail =
-        QByteArray::fromRawData(data + skeleton_record_size, qsizetype(bytes.size() - skeleton_record_size));
 
-    // Everything goes to a temporary file beside the target, which replaces
-    // the old file only once complete: a failed save never costs the old file.
-    auto write = [this](QIODevice& file, const QByteArray& part) {
-        if (document_writer)
-            return document_writer(file, part);
-        return file.write(part) == part.size();
-    };
-    QSaveFile file(path);
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly) || !write(file, record)) {
-        file.cancelWriting();
-        services_.prompts->message(cannot_create);
-        return;
-    }
-    if (!tail.isEmpty() && !write(file, tail)) {
-        file.cancelWriting();
-        services_.prompts->message(cannot_embed);
-        return;
-    }
-    if (!file.commit())
+    // Record and picture replace the old file together or not at all, so any
+    // failure means nothing new was written and the old file is whole.
+    const std::string_view contents(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (!fileio::write_file(QFile::encodeName(path).toStdString(), contents))
         services_.prompts->message(cannot_create);
 }
 
@@ -162,8 +141,12 @@ bool TForm1::file_open()
     set1_friction->setChecked(s.friction);
     set1_resistance->setChecked(s.resistance);
     set1_edge->setChecked(s.edge_bounce);
+    // A speed no item has keeps the timer's interval and checks no item.
     if (s.speed >= 1 && s.speed <= 5)
         set1_cpu_click(cpu_items[std::size_t(s.speed)]);
+    else
+        for (int i = 1; i <= 5; ++i)
+            cpu_items[std::size_t(i)]->setChecked(false);
 
     // The embedded picture: a second read, from the end of the record.
     {

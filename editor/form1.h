@@ -23,7 +23,6 @@
 #include "sim/model.h"
 
 class QActionGroup;
-class QIODevice;
 
 namespace zolt {
 
@@ -191,9 +190,6 @@ public:
     // ---- documents (file_commands.cpp, background.cpp)
     TOpenSamDialog OpenSamDialog1;
     TSaveSamDialog SaveSamDialog1;
-    // Writes one part of a saved file; empty means the real write. Tests put
-    // a failing one here to stand for a full disk.
-    std::function<bool(QIODevice& file, const QByteArray& bytes)> document_writer;
 
     // ---- run state of the menus
     void set_edit_menus();

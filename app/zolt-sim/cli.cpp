@@ -1,10 +1,11 @@
 #include "cli.h"
 #include "animation_writer.h"
-#include "json_reader.h"
 #include "pages_command.h"
 #include "render_frames.h"
 #include "thumbnail_command.h"
 
+#include "documents/jpeg/jpeg_picture.h"
+#include "fileio/checked_write.h"
 #include "sim/run_control.h"
 #include "sim/step.h"
 
@@ -50,14 +51,14 @@ bool read_file(const std::string& path, std::size_t limit, std::vector<std::uint
     return !in.bad();
 }
 
-bool write_file(const std::string& path, std::span<const std::uint8_t> bytes)
+// Replaces the file whole or leaves it as it was.
+bool write_file(const std::string& path, std::span<const std::uint8_t> bytes, std::string& why)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out)
-        return false;
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    return !out.fail();
+    fileio::WriteError err;
+    if (fileio::write_file(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), &err))
+        return true;
+    why = err.what;
+    return false;
 }
 
 bool parse_count(const std::string& text, long long low, long long high, long long& value)
@@ -124,11 +125,17 @@ int cmd_pack(const std::vector<std::string>& args, Io& io)
                          error))
         return fail(io, files[0] + ": " + error);
     std::vector<std::uint8_t> background;
-    if (!background_path.empty() && !read_file(background_path, max_file_bytes, background))
-        return fail(io, "cannot read " + background_path);
+    if (!background_path.empty()) {
+        if (!read_file(background_path, max_file_bytes, background))
+            return fail(io, "cannot read " + background_path);
+        // The window would refuse to show it, so it is not embedded either.
+        DecodedPicture picture;
+        if (!decode_jpeg(background.data(), background.size(), picture, error))
+            return fail(io, background_path + ": not a JPEG picture that can be shown (" + error + ")");
+    }
     const auto bytes = encode_skeleton(model, packed.client_width, packed.client_height, background, system_random());
-    if (!write_file(files[1], bytes))
-        return fail(io, "cannot write " + files[1]);
+    if (!write_file(files[1], bytes, error))
+        return fail(io, "cannot write " + files[1] + ": " + error + "; nothing was changed");
     return exit_ok;
 }
 
@@ -281,9 +288,9 @@ constexpr Command commands[] = {
     {"pack", "pack MODEL.json OUT.qdf [--background PIC.jpg]", cmd_pack},
     {"run", "run FILE.qdf --steps N [--every K]", cmd_run},
     {"render", render_usage, cmd_render},
-    {"pages", "pages DIR [--count N] [--size S] [--width W] [--zoom resampling|bilinear] [--save-mode jpeg|bmp] [--max-pages N]", cmd_pages},
     {"thumbnail", "thumbnail IN.qdf OUT.png --size N",
      [](const std::vector<std::string>& args, Io& io) { return run_thumbnail(args, io.out, io.err); }},
+    {"pages", "pages DIR [--count N] [--size S] [--width W] [--zoom resampling|bilinear] [--save-mode jpeg|bmp] [--max-pages N]", cmd_pages},
 };
 
 void print_help(std::ostream& out)
@@ -297,7 +304,8 @@ void print_help(std::ostream& out)
            "take New's defaults); run prints the joints after step N (and every K-th step); render draws\n"
            "every K-th frame (and the last) over the file's background, as PNG files into DIR, as one\n"
            "animated WebP picture, or both (the animation plays at the file's speed: a step lasts its\n"
-           "timer interval, at least 1 ms); thumbnail draws the first frame fitted in N x N pixels.\n\n"
+           "timer interval, at least 1 ms); thumbnail draws the first frame fitted in N x N pixels; pages\n"
+           "builds a picture folder's thumbnail pages anew and writes their cache files beside the pictures.\n\n"
            "Exit status: 0 on success, 2 for bad arguments or a file that cannot be read or written.\n";
 }
 
@@ -308,185 +316,6 @@ int usage(Io& io)
         io.err << "  zolt-sim " << c.usage << '\n';
     return exit_usage;
 }
-
-// ---- model JSON ----
-
-class ModelReader {
-public:
-    ModelReader(Model& model, PackedModel& packed, std::string& error)
-        : model_(model), packed_(packed), error_(error)
-    {
-    }
-
-    bool read(const JsonValue& root)
-    {
-        if (root.kind != JsonValue::Kind::object)
-            return bad("the model must be a JSON object");
-        static constexpr std::string_view known[] = {"client", "base_width", "gravity", "resistance",
-                                                     "friction", "edge_bounce", "speed", "base_color",
-                                                     "bones", "torques", "background_bytes"};
-        if (!only_known(root, known, ""))
-            return false;
-        reset_model(model_);
-        Settings& s = model_.settings;
-        if (const JsonValue* c = root.find("client")) {
-            if (c->kind != JsonValue::Kind::array || c->items.size() != 2)
-                return bad("client: expected [width, height]");
-            if (!integer(c->items[0], "client width", 1, 65535, packed_.client_width) ||
-                !integer(c->items[1], "client height", 1, 65535, packed_.client_height))
-                return false;
-        }
-        if (!optional_int(root, "base_width", 0, 65535, s.base_width) ||
-            !optional_int(root, "gravity", 0, 5, s.gravity) || !optional_int(root, "speed", 1, 5, s.speed) ||
-            !optional_bool(root, "resistance", s.resistance) || !optional_bool(root, "friction", s.friction) ||
-            !optional_bool(root, "edge_bounce", s.edge_bounce) || !optional_colour(root, "base_color", s.base_color))
-            return false;
-        s.damping = s.resistance ? 0.999f : 1.0f;
-        if (const JsonValue* bones = root.find("bones"); bones && !read_bones(*bones))
-            return false;
-        if (const JsonValue* torques = root.find("torques"); torques && !read_torques(*torques))
-            return false;
-        if (const JsonValue* bg = root.find("background_bytes"); bg && bg->kind != JsonValue::Kind::number)
-            return bad("background_bytes: expected a number");
-        return true;
-    }
-
-private:
-    bool bad(const std::string& message)
-    {
-        error_ = message;
-        return false;
-    }
-
-    bool only_known(const JsonValue& object, std::span<const std::string_view> known, const std::string& where)
-    {
-        for (const auto& [key, value] : object.members) {
-            bool found = false;
-            for (std::string_view k : known)
-                found = found || k == key;
-            if (!found)
-                return bad(where + "unknown key \"" + key + "\"");
-        }
-        return true;
-    }
-
-    template <typename Int>
-    bool integer(const JsonValue& v, const std::string& name, double low, double high, Int& out)
-    {
-        if (v.kind != JsonValue::Kind::number || v.number != std::floor(v.number) || v.number < low ||
-            v.number > high) {
-            char range[80];
-            std::snprintf(range, sizeof range, "%.0f..%.0f", low, high);
-            return bad(name + ": expected a whole number " + range);
-        }
-        out = static_cast<Int>(v.number);
-        return true;
-    }
-
-    bool optional_int(const JsonValue& object, std::string_view key, double low, double high, std::int32_t& out)
-    {
-        const JsonValue* v = object.find(key);
-        return v == nullptr || integer(*v, std::string(key), low, high, out);
-    }
-
-    bool optional_colour(const JsonValue& object, std::string_view key, Colour& out)
-    {
-        const JsonValue* v = object.find(key);
-        return v == nullptr || integer(*v, std::string(key), 0, 4294967295.0, out);
-    }
-
-    bool optional_bool(const JsonValue& object, std::string_view key, bool& out)
-    {
-        const JsonValue* v = object.find(key);
-        if (v == nullptr)
-            return true;
-        if (v->kind != JsonValue::Kind::boolean)
-            return bad(std::string(key) + ": expected true or false");
-        out = v->boolean;
-        return true;
-    }
-
-    bool coordinate(const JsonValue& object, std::string_view key, const std::string& where, float& out)
-    {
-        const JsonValue* v = object.find(key);
-        if (v == nullptr)
-            return bad(where + std::string(key) + ": missing");
-        if (v->kind != JsonValue::Kind::number || v->number < -32768.0 || v->number > 32767.0)
-            return bad(where + std::string(key) + ": expected a number -32768..32767");
-        out = static_cast<float>(v->number);
-        return true;
-    }
-
-    bool read_bones(const JsonValue& bones)
-    {
-        if (bones.kind != JsonValue::Kind::array)
-            return bad("bones: expected an array");
-        if (bones.items.size() > static_cast<std::size_t>(max_bones))
-            return bad("bones: at most 499");
-        static constexpr std::string_view known[] = {"x1", "y1", "x2", "y2", "width",
-                                                     "color", "fixed1", "fixed2", "contact"};
-        int n = 0;
-        for (const JsonValue& b : bones.items) {
-            ++n;
-            const std::string where = "bones[" + std::to_string(n - 1) + "].";
-            if (b.kind != JsonValue::Kind::object)
-                return bad(where.substr(0, where.size() - 1) + ": expected an object");
-            if (!only_known(b, known, where))
-                return false;
-            TBone& bone = model_.bones[static_cast<std::size_t>(n)];
-            bone.width = model_.settings.base_width;
-            bone.color = model_.settings.base_color;
-            if (!coordinate(b, "x1", where, bone.x[1]) || !coordinate(b, "y1", where, bone.y[1]) ||
-                !coordinate(b, "x2", where, bone.x[2]) || !coordinate(b, "y2", where, bone.y[2]) ||
-                !optional_int(b, "width", 0, 65535, bone.width) || !optional_colour(b, "color", bone.color) ||
-                !optional_bool(b, "fixed1", bone.fixed[1]) || !optional_bool(b, "fixed2", bone.fixed[2]) ||
-                !optional_bool(b, "contact", bone.contact)) {
-                if (error_.rfind("bones[", 0) != 0)
-                    error_ = where + error_;
-                return false;
-            }
-        }
-        model_.bone_count = n;
-        return true;
-    }
-
-    bool read_torques(const JsonValue& torques)
-    {
-        if (torques.kind != JsonValue::Kind::array)
-            return bad("torques: expected an array");
-        if (torques.items.size() > static_cast<std::size_t>(torque_slots - 1))
-            return bad("torques: at most 249");
-        static constexpr std::string_view known[] = {"bone1", "end1", "bone2", "end2", "level"};
-        int n = 0;
-        for (const JsonValue& t : torques.items) {
-            ++n;
-            const std::string where = "torques[" + std::to_string(n - 1) + "].";
-            if (t.kind != JsonValue::Kind::object)
-                return bad(where.substr(0, where.size() - 1) + ": expected an object");
-            if (!only_known(t, known, where))
-                return false;
-            TTorque& torque = model_.torques[static_cast<std::size_t>(n)];
-            const double bones = model_.bone_count;
-            for (std::string_view key : {"bone1", "end1", "bone2", "end2", "level"}) {
-                const JsonValue* v = t.find(key);
-                if (v == nullptr)
-                    return bad(where + std::string(key) + ": missing");
-            }
-            if (!integer(*t.find("bone1"), where + "bone1", 1, bones, torque.bone1) ||
-                !integer(*t.find("end1"), where + "end1", 1, 2, torque.end1) ||
-                !integer(*t.find("bone2"), where + "bone2", 1, bones, torque.bone2) ||
-                !integer(*t.find("end2"), where + "end2", 1, 2, torque.end2) ||
-                !integer(*t.find("level"), where + "level", -5, 5, torque.level))
-                return false;
-        }
-        model_.torque_count = n;
-        return true;
-    }
-
-    Model& model_;
-    PackedModel& packed_;
-    std::string& error_;
-};
 
 const char* json_bool(bool b)
 {
@@ -533,16 +362,6 @@ std::string document_json(const SkeletonDocument& doc)
     }
     j += "], \"background_bytes\": " + std::to_string(doc.background.size()) + "}";
     return j;
-}
-
-bool model_from_json(std::string_view text, Model& model, PackedModel& packed, std::string& error)
-{
-    const JsonParse parsed = parse_json(text);
-    if (!parsed.ok) {
-        error = "not valid JSON (" + parsed.error + ")";
-        return false;
-    }
-    return ModelReader(model, packed, error).read(parsed.value);
 }
 
 int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)

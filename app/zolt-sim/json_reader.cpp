@@ -1,319 +1,382 @@
-#include "json_reader.h"
+// The model JSON that `pack` reads: exactly what `info` prints.
+//
+// nlohmann's SAX interface drives a small state machine that fills the model
+// as the events arrive, so no document tree is built: time is linear in the
+// input and memory is the model plus the parser's own few bytes. The model
+// has a fixed shape (an object of scalars, one pair, two arrays of flat
+// objects), so the machine refuses any other nesting at its first event.
+#include "cli.h"
 
+#include <nlohmann/json.hpp>
+
+#include <array>
 #include <cmath>
-#include <cstdlib>
+#include <cstdint>
+#include <cstdio>
 #include <string>
+#include <string_view>
 
 namespace zolt::cli {
 
-const JsonValue* JsonValue::find(std::string_view key) const
-{
-    for (const auto& [k, v] : members) {
-        if (k == key)
-            return &v;
-    }
-    return nullptr;
-}
-
 namespace {
 
-class Parser {
-public:
-    explicit Parser(std::string_view text) : text_(text) {}
+// The keys of each object, in the order `info` prints them.
+constexpr std::string_view root_keys[] = {"client", "base_width", "gravity", "resistance",
+                                          "friction", "edge_bounce", "speed", "base_color",
+                                          "bones", "torques", "background_bytes"};
+enum RootKey { client, base_width, gravity, resistance, friction, edge_bounce, speed, base_color, bones, torques,
+               background_bytes };
 
-    JsonParse run()
+constexpr std::string_view bone_keys[] = {"x1", "y1", "x2", "y2", "width", "color", "fixed1", "fixed2", "contact"};
+enum BoneKey { x1, y1, x2, y2, width, color, fixed1, fixed2, contact };
+constexpr unsigned bone_required = 1u << x1 | 1u << y1 | 1u << x2 | 1u << y2;
+
+constexpr std::string_view torque_keys[] = {"bone1", "end1", "bone2", "end2", "level"};
+enum TorqueKey { bone1, end1, bone2, end2, level };
+constexpr unsigned torque_required = 0x1Fu;
+
+// One value as the machine sees it; objects and arrays where a scalar belongs
+// arrive as `compound` and fail the type check of their field.
+struct Value {
+    enum class Kind { null, boolean, number, string, compound } kind = Kind::null;
+    bool boolean = false;
+    double number = 0;
+};
+
+template <std::size_t N>
+int key_index(const std::string_view (&keys)[N], std::string_view key)
+{
+    for (std::size_t i = 0; i < N; ++i)
+        if (keys[i] == key)
+            return static_cast<int>(i);
+    return -1;
+}
+
+class ModelSax {
+public:
+    using number_integer_t = std::int64_t;
+    using number_unsigned_t = std::uint64_t;
+    using number_float_t = double;
+    using string_t = std::string;
+    using binary_t = std::vector<std::uint8_t>;
+
+    ModelSax(Model& model, PackedModel& packed, std::string& error) : model_(model), packed_(packed), error_(error)
     {
-        JsonParse result;
-        skip_space();
-        if (!value(result.value, 0))
-            return fail();
-        skip_space();
-        if (pos_ != text_.size()) {
-            error_ = "trailing characters";
-            return fail();
+        reset_model(model_);
+    }
+
+    bool failed() const { return failed_; }
+    bool finished() const { return where_ == Where::done; }
+
+    bool null() { return scalar({}); }
+    bool boolean(bool b) { return scalar({Value::Kind::boolean, b, 0}); }
+    bool number_integer(std::int64_t v) { return scalar({Value::Kind::number, false, static_cast<double>(v)}); }
+    bool number_unsigned(std::uint64_t v) { return scalar({Value::Kind::number, false, static_cast<double>(v)}); }
+    bool number_float(double v, const std::string&) { return scalar({Value::Kind::number, false, v}); }
+    bool string(std::string&) { return scalar({Value::Kind::string, false, 0}); }
+    bool binary(binary_t&) { return scalar({Value::Kind::string, false, 0}); }
+
+    bool start_object(std::size_t)
+    {
+        switch (where_) {
+        case Where::top:
+            where_ = Where::root;
+            return true;
+        case Where::bones:
+            if (model_.bone_count == max_bones)
+                return bad("bones: at most 499");
+            ++model_.bone_count;
+            seen_ = 0;
+            where_ = Where::bone;
+            return true;
+        case Where::torques:
+            if (model_.torque_count == torque_slots - 1)
+                return bad("torques: at most 249");
+            ++model_.torque_count;
+            seen_ = 0;
+            where_ = Where::torque;
+            return true;
+        default:
+            return scalar({Value::Kind::compound, false, 0});
         }
-        result.ok = true;
-        return result;
+    }
+
+    bool start_array(std::size_t)
+    {
+        if (where_ == Where::root && field_ == client) {
+            where_ = Where::client;
+            client_items_ = 0;
+            return true;
+        }
+        if (where_ == Where::root && field_ == bones) {
+            where_ = Where::bones;
+            return true;
+        }
+        if (where_ == Where::root && field_ == torques) {
+            where_ = Where::torques;
+            return true;
+        }
+        return scalar({Value::Kind::compound, false, 0});
+    }
+
+    bool key(std::string& k)
+    {
+        switch (where_) {
+        case Where::root:
+            return take_key(root_keys, k, root_seen_, "");
+        case Where::bone:
+            return take_key(bone_keys, k, seen_, bone_where());
+        case Where::torque:
+            return take_key(torque_keys, k, seen_, torque_where());
+        default:
+            return bad("unexpected key");
+        }
+    }
+
+    bool end_object()
+    {
+        switch (where_) {
+        case Where::bone:
+            if (!require(bone_keys, bone_required, bone_where()))
+                return false;
+            bone_defaults_[model_.bone_count] = static_cast<std::uint8_t>((seen_ >> width & 1) | (seen_ >> color & 1) << 1);
+            where_ = Where::bones;
+            return true;
+        case Where::torque:
+            if (!require(torque_keys, torque_required, torque_where()))
+                return false;
+            where_ = Where::torques;
+            return true;
+        case Where::root:
+            where_ = Where::done;
+            return finish();
+        default:
+            return bad("unexpected end of object");
+        }
+    }
+
+    bool end_array()
+    {
+        switch (where_) {
+        case Where::client:
+            if (client_items_ != 2)
+                return bad("client: expected [width, height]");
+            where_ = Where::root;
+            return true;
+        case Where::bones:
+        case Where::torques:
+            where_ = Where::root;
+            return true;
+        default:
+            return bad("unexpected end of array");
+        }
+    }
+
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e)
+    {
+        if (!failed_)
+            bad(std::string("not valid JSON (") + e.what() + ")");
+        return false;
     }
 
 private:
-    JsonParse fail() const
+    enum class Where { top, root, client, bones, bone, torques, torque, done };
+
+    bool bad(const std::string& message)
     {
-        JsonParse result;
-        result.error = "offset " + std::to_string(pos_) + ": " + error_;
-        return result;
+        failed_ = true;
+        error_ = message;
+        return false;
     }
 
-    bool at_end() const { return pos_ >= text_.size(); }
-    char peek() const { return at_end() ? '\0' : text_[pos_]; }
+    std::string bone_where() const { return "bones[" + std::to_string(model_.bone_count - 1) + "]."; }
+    std::string torque_where() const { return "torques[" + std::to_string(model_.torque_count - 1) + "]."; }
 
-    void skip_space()
+    // Unknown and repeated keys are refused; `seen` holds one bit per key.
+    template <std::size_t N>
+    bool take_key(const std::string_view (&keys)[N], const std::string& k, unsigned& seen, const std::string& where)
     {
-        while (!at_end() && (peek() == ' ' || peek() == '\t' || peek() == '\n' || peek() == '\r'))
-            ++pos_;
-    }
-
-    bool expect(char c)
-    {
-        if (peek() != c) {
-            error_ = std::string("expected '") + c + "'";
-            return false;
-        }
-        ++pos_;
+        const int i = key_index(keys, k);
+        if (i < 0)
+            return bad(where + "unknown key \"" + k + "\"");
+        if (seen & 1u << i)
+            return bad(where + "duplicate key \"" + k + "\"");
+        seen |= 1u << i;
+        field_ = i;
         return true;
     }
 
-    bool literal(std::string_view word)
+    template <std::size_t N>
+    bool require(const std::string_view (&keys)[N], unsigned required, const std::string& where)
     {
-        if (text_.substr(pos_, word.size()) != word) {
-            error_ = "unexpected character";
-            return false;
-        }
-        pos_ += word.size();
+        for (std::size_t i = 0; i < N; ++i)
+            if ((required >> i & 1) && !(seen_ >> i & 1))
+                return bad(where + std::string(keys[i]) + ": missing");
         return true;
     }
 
-    bool value(JsonValue& out, int depth)
+    template <typename Int>
+    bool integer(const Value& v, const std::string& name, double low, double high, Int& out)
     {
-        if (depth > json_max_depth) {
-            error_ = "nested too deeply";
-            return false;
+        if (v.kind != Value::Kind::number || v.number != std::floor(v.number) || v.number < low || v.number > high) {
+            char range[80];
+            std::snprintf(range, sizeof range, "%.0f..%.0f", low, high);
+            return bad(name + ": expected a whole number " + range);
         }
-        switch (peek()) {
-        case '{':
-            return object(out, depth);
-        case '[':
-            return array(out, depth);
-        case '"':
-            out.kind = JsonValue::Kind::string;
-            return string(out.string);
-        case 't':
-            out.kind = JsonValue::Kind::boolean;
-            out.boolean = true;
-            return literal("true");
-        case 'f':
-            out.kind = JsonValue::Kind::boolean;
-            out.boolean = false;
-            return literal("false");
-        case 'n':
-            out.kind = JsonValue::Kind::null;
-            return literal("null");
-        default:
-            return number(out);
-        }
+        out = static_cast<Int>(v.number);
+        return true;
     }
 
-    bool object(JsonValue& out, int depth)
+    bool flag(const Value& v, const std::string& name, bool& out)
     {
-        out.kind = JsonValue::Kind::object;
-        ++pos_;
-        skip_space();
-        if (peek() == '}') {
-            ++pos_;
-            return true;
-        }
-        for (;;) {
-            skip_space();
-            std::string key;
-            if (peek() != '"') {
-                error_ = "expected a key";
-                return false;
-            }
-            if (!string(key))
-                return false;
-            if (out.find(key) != nullptr) {
-                error_ = "duplicate key \"" + key + "\"";
-                return false;
-            }
-            skip_space();
-            if (!expect(':'))
-                return false;
-            skip_space();
-            JsonValue v;
-            if (!value(v, depth + 1))
-                return false;
-            out.members.emplace_back(std::move(key), std::move(v));
-            skip_space();
-            if (peek() == ',') {
-                ++pos_;
-                continue;
-            }
-            return expect('}');
-        }
+        if (v.kind != Value::Kind::boolean)
+            return bad(name + ": expected true or false");
+        out = v.boolean;
+        return true;
     }
 
-    bool array(JsonValue& out, int depth)
+    bool coordinate(const Value& v, const std::string& name, float& out)
     {
-        out.kind = JsonValue::Kind::array;
-        ++pos_;
-        skip_space();
-        if (peek() == ']') {
-            ++pos_;
-            return true;
-        }
-        for (;;) {
-            skip_space();
-            JsonValue v;
-            if (!value(v, depth + 1))
-                return false;
-            out.items.push_back(std::move(v));
-            skip_space();
-            if (peek() == ',') {
-                ++pos_;
-                continue;
-            }
-            return expect(']');
-        }
+        if (v.kind != Value::Kind::number || !(v.number >= -32768.0 && v.number <= 32767.0))
+            return bad(name + ": expected a number -32768..32767");
+        out = static_cast<float>(v.number);
+        return true;
     }
 
-    static void append_utf8(std::string& s, unsigned cp)
+    bool scalar(const Value& v)
     {
-        if (cp < 0x80) {
-            s += static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            s += static_cast<char>(0xC0 | (cp >> 6));
-            s += static_cast<char>(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            s += static_cast<char>(0xE0 | (cp >> 12));
-            s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            s += static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            s += static_cast<char>(0xF0 | (cp >> 18));
-            s += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            s += static_cast<char>(0x80 | (cp & 0x3F));
+        Settings& s = model_.settings;
+        switch (where_) {
+        case Where::top:
+            return bad("the model must be a JSON object");
+        case Where::root:
+            switch (field_) {
+            case client:
+                return bad("client: expected [width, height]");
+            case base_width:
+                return integer(v, "base_width", 0, 65535, s.base_width);
+            case gravity:
+                return integer(v, "gravity", 0, 5, s.gravity);
+            case resistance:
+                return flag(v, "resistance", s.resistance);
+            case friction:
+                return flag(v, "friction", s.friction);
+            case edge_bounce:
+                return flag(v, "edge_bounce", s.edge_bounce);
+            case speed:
+                return integer(v, "speed", 0, 65535, s.speed);
+            case base_color:
+                return integer(v, "base_color", 0, 4294967295.0, s.base_color);
+            case bones:
+            case torques:
+                return bad(std::string(root_keys[field_]) + ": expected an array");
+            case background_bytes:
+                return v.kind == Value::Kind::number || bad("background_bytes: expected a number");
+            }
+            return bad("unexpected value");
+        case Where::client:
+            ++client_items_;
+            if (client_items_ > 2)
+                return bad("client: expected [width, height]");
+            return client_items_ == 1 ? integer(v, "client width", 1, 65535, packed_.client_width)
+                                      : integer(v, "client height", 1, 65535, packed_.client_height);
+        case Where::bones:
+            return bad("bones[" + std::to_string(model_.bone_count) + "]: expected an object");
+        case Where::torques:
+            return bad("torques[" + std::to_string(model_.torque_count) + "]: expected an object");
+        case Where::bone: {
+            TBone& b = model_.bones[static_cast<std::size_t>(model_.bone_count)];
+            const std::string name = bone_where() + std::string(bone_keys[field_]);
+            switch (field_) {
+            case x1: return coordinate(v, name, b.x[1]);
+            case y1: return coordinate(v, name, b.y[1]);
+            case x2: return coordinate(v, name, b.x[2]);
+            case y2: return coordinate(v, name, b.y[2]);
+            case width: return integer(v, name, 0, 65535, b.width);
+            case color: return integer(v, name, 0, 4294967295.0, b.color);
+            case fixed1: return flag(v, name, b.fixed[1]);
+            case fixed2: return flag(v, name, b.fixed[2]);
+            case contact: return flag(v, name, b.contact);
+            }
+            return bad("unexpected value");
         }
+        case Where::torque: {
+            TTorque& t = model_.torques[static_cast<std::size_t>(model_.torque_count)];
+            const std::string name = torque_where() + std::string(torque_keys[field_]);
+            switch (field_) {
+            // Bone numbers are checked against the bone count once the whole
+            // object is read: "torques" may come before "bones".
+            case bone1: return integer(v, name, 1, max_bones, t.bone1);
+            case end1: return integer(v, name, 1, 2, t.end1);
+            case bone2: return integer(v, name, 1, max_bones, t.bone2);
+            case end2: return integer(v, name, 1, 2, t.end2);
+            case level: return integer(v, name, -5, 5, t.level);
+            }
+            return bad("unexpected value");
+        }
+        case Where::done:
+            return bad("trailing value");
+        }
+        return bad("unexpected value");
     }
 
-    bool hex4(unsigned& out)
+    // What depends on keys that may come later: bones without their own width
+    // or colour take the base ones, and torques must name existing bones.
+    bool finish()
     {
-        out = 0;
-        for (int i = 0; i < 4; ++i) {
-            const char c = peek();
-            unsigned d = 0;
-            if (c >= '0' && c <= '9')
-                d = static_cast<unsigned>(c - '0');
-            else if (c >= 'a' && c <= 'f')
-                d = static_cast<unsigned>(c - 'a' + 10);
-            else if (c >= 'A' && c <= 'F')
-                d = static_cast<unsigned>(c - 'A' + 10);
-            else {
-                error_ = "bad \\u escape";
+        Settings& s = model_.settings;
+        s.damping = s.resistance ? 0.999f : 1.0f;
+        for (int n = 1; n <= model_.bone_count; ++n) {
+            TBone& b = model_.bones[static_cast<std::size_t>(n)];
+            if (!(bone_defaults_[n] & 1))
+                b.width = s.base_width;
+            if (!(bone_defaults_[n] & 2))
+                b.color = s.base_color;
+        }
+        const double count = model_.bone_count;
+        for (int n = 1; n <= model_.torque_count; ++n) {
+            const TTorque& t = model_.torques[static_cast<std::size_t>(n)];
+            const std::string where = "torques[" + std::to_string(n - 1) + "].";
+            int ignored = 0;
+            if (!integer(Value{Value::Kind::number, false, double(t.bone1)}, where + "bone1", 1, count, ignored) ||
+                !integer(Value{Value::Kind::number, false, double(t.bone2)}, where + "bone2", 1, count, ignored))
                 return false;
-            }
-            out = out * 16 + d;
-            ++pos_;
         }
         return true;
     }
 
-    bool string(std::string& out)
-    {
-        ++pos_;  // opening quote
-        for (;;) {
-            if (at_end()) {
-                error_ = "unterminated string";
-                return false;
-            }
-            const char c = text_[pos_++];
-            if (c == '"')
-                return true;
-            if (static_cast<unsigned char>(c) < 0x20) {
-                error_ = "control character in string";
-                return false;
-            }
-            if (c != '\\') {
-                out += c;
-                continue;
-            }
-            const char e = peek();
-            ++pos_;
-            switch (e) {
-            case '"': out += '"'; break;
-            case '\\': out += '\\'; break;
-            case '/': out += '/'; break;
-            case 'b': out += '\b'; break;
-            case 'f': out += '\f'; break;
-            case 'n': out += '\n'; break;
-            case 'r': out += '\r'; break;
-            case 't': out += '\t'; break;
-            case 'u': {
-                unsigned cp = 0;
-                if (!hex4(cp))
-                    return false;
-                if (cp >= 0xD800 && cp < 0xDC00 && text_.substr(pos_, 2) == "\\u") {
-                    pos_ += 2;
-                    unsigned low = 0;
-                    if (!hex4(low))
-                        return false;
-                    if (low < 0xDC00 || low >= 0xE000) {
-                        error_ = "bad surrogate pair";
-                        return false;
-                    }
-                    cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
-                }
-                append_utf8(out, cp);
-                break;
-            }
-            default:
-                --pos_;
-                error_ = "bad escape";
-                return false;
-            }
-        }
-    }
-
-    bool number(JsonValue& out)
-    {
-        const std::size_t start = pos_;
-        auto digits = [&] {
-            const std::size_t from = pos_;
-            while (peek() >= '0' && peek() <= '9')
-                ++pos_;
-            return pos_ > from;
-        };
-        if (peek() == '-')
-            ++pos_;
-        if (!digits()) {
-            error_ = "unexpected character";
-            return false;
-        }
-        if (peek() == '.') {
-            ++pos_;
-            if (!digits()) {
-                error_ = "bad number";
-                return false;
-            }
-        }
-        if (peek() == 'e' || peek() == 'E') {
-            ++pos_;
-            if (peek() == '+' || peek() == '-')
-                ++pos_;
-            if (!digits()) {
-                error_ = "bad number";
-                return false;
-            }
-        }
-        const std::string token(text_.substr(start, pos_ - start));
-        out.kind = JsonValue::Kind::number;
-        out.number = std::strtod(token.c_str(), nullptr);
-        if (!std::isfinite(out.number)) {
-            error_ = "number out of range";
-            return false;
-        }
-        return true;
-    }
-
-    std::string_view text_;
-    std::size_t pos_ = 0;
-    std::string error_;
+    Model& model_;
+    PackedModel& packed_;
+    std::string& error_;
+    bool failed_ = false;
+    Where where_ = Where::top;
+    int field_ = -1;
+    unsigned root_seen_ = 0;
+    unsigned seen_ = 0;  // keys of the current bone or torque
+    int client_items_ = 0;
+    // Per bone: bit 0 its own width given, bit 1 its own colour given.
+    std::array<std::uint8_t, bone_slots + 1> bone_defaults_{};
 };
 
 }  // namespace
 
-JsonParse parse_json(std::string_view text)
+bool model_from_json(std::string_view text, Model& model, PackedModel& packed, std::string& error)
 {
-    return Parser(text).run();
+    ModelSax sax(model, packed, error);
+    bool ok = false;
+    try {
+        ok = nlohmann::json::sax_parse(text.begin(), text.end(), &sax, nlohmann::json::input_format_t::json, true);
+    } catch (const std::exception& e) {
+        // The library reports through parse_error; this only guards its other paths.
+        error = std::string("not valid JSON (") + e.what() + ")";
+        return false;
+    }
+    if (!ok || sax.failed() || !sax.finished()) {
+        if (!sax.failed())
+            error = "not valid JSON";
+        return false;
+    }
+    return true;
 }
 
 }  // namespace zolt::cli

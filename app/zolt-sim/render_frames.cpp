@@ -1,5 +1,6 @@
 #include "render_frames.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QImage>
 #include <QString>
@@ -7,6 +8,7 @@
 #include <ostream>
 
 #include "documents/jpeg/jpeg_picture.h"
+#include "fileio/checked_write.h"
 #include "render/scene.h"
 
 namespace zolt::cli {
@@ -58,7 +60,11 @@ bool FrameRenderer::write(Model& model, long long n, std::ostream& out)
     draw(model);
     char name[32];
     std::snprintf(name, sizeof name, "frame_%06lld.png", n);
-    if (!display_.image().save(QString::fromStdString(dir_ + "/" + name), "PNG"))
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !display_.image().save(&buffer, "PNG"))
+        return false;
+    if (!fileio::write_file(dir_ + "/" + name, std::string_view(png.constData(), std::size_t(png.size()))))
         return false;
     out << "{\"step\": " << n << ", \"frame\": \"" << name << "\"}\n";
     return true;

@@ -1,9 +1,13 @@
 #include "jpeg_picture.h"
 
+#include <algorithm>
+#include <climits>
 #include <csetjmp>
 #include <cstdlib>
 #include <cstdio>
 #include <fstream>
+
+#include <sys/stat.h>
 
 #include <jpeglib.h>
 #include <jerror.h>
@@ -16,7 +20,18 @@ struct ErrorManager {
     jpeg_error_mgr pub;
     std::jmp_buf jump;
     char message[JMSG_LENGTH_MAX];
+    // The work budget, charged scan by scan by the progress monitor.
+    std::uint64_t max_scan_samples = 0;
+    std::uint64_t scan_samples = 0;
+    int charged_scan = 0;
 };
+
+[[noreturn]] void refuse(j_common_ptr cinfo, const char* why)
+{
+    auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
+    std::snprintf(err->message, sizeof err->message, "%s", why);
+    std::longjmp(err->jump, 1);
+}
 
 // libjpeg's default handler calls exit(); we jump back instead.
 void on_error(j_common_ptr cinfo)
@@ -43,15 +58,28 @@ void on_message(j_common_ptr cinfo, int level)
     }
 }
 
+std::uint64_t blocks_of(const jpeg_component_info& c)
+{
+    return std::uint64_t(c.width_in_blocks) * c.height_in_blocks;
+}
+
+// Called before every row of MCUs that libjpeg reads, so each scan is seen
+// when it starts and charged once.
 void on_progress(j_common_ptr cinfo)
 {
-    if (cinfo->is_decompressor) {
-        auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
-        if (d->input_scan_number > max_progressive_scans) {
-            auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
-            std::snprintf(err->message, sizeof err->message, "more than %d scans", max_progressive_scans);
-            std::longjmp(err->jump, 1);
-        }
+    if (!cinfo->is_decompressor)
+        return;
+    auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+    auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
+    if (d->input_scan_number > max_progressive_scans)
+        refuse(cinfo, "too many scans");
+    if (d->input_scan_number > err->charged_scan) {
+        err->charged_scan = d->input_scan_number;
+        for (int i = 0; i < d->comps_in_scan && i < MAX_COMPS_IN_SCAN; ++i)
+            if (d->cur_comp_info[i] != nullptr)
+                err->scan_samples += blocks_of(*d->cur_comp_info[i]) * DCTSIZE2;
+        if (err->scan_samples > err->max_scan_samples)
+            refuse(cinfo, "scans cost more than the decoding budget");
     }
 }
 
@@ -59,10 +87,11 @@ void on_progress(j_common_ptr cinfo)
 // keeps across libjpeg calls must be trivially destructible or live outside,
 // since an error jumps back here.
 template <typename SetSource, typename Body>
-bool with_decompressor_from(std::string& error, SetSource set_source, Body body)
+bool with_decompressor_from(const JpegLimits& limits, std::string& error, SetSource set_source, Body body)
 {
     jpeg_decompress_struct cinfo{};
     ErrorManager err{};
+    err.max_scan_samples = limits.max_scan_samples;
     cinfo.err = jpeg_std_error(&err.pub);
     err.pub.error_exit = on_error;
     err.pub.emit_message = on_message;
@@ -148,35 +177,70 @@ void file_source(j_decompress_ptr cinfo, std::FILE* file)
 }
 
 template <typename Body>
-bool with_decompressor(const std::uint8_t* data, std::size_t size, std::string& error, Body body)
+bool with_decompressor(const std::uint8_t* data, std::size_t size, const JpegLimits& limits, std::string& error,
+                       Body body)
 {
     if (data == nullptr || size < 4) {
         error = "not a JPEG file";
         return false;
     }
     return with_decompressor_from(
-        error, [&](jpeg_decompress_struct& cinfo) { jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size)); },
-        body);
+        limits, error,
+        [&](jpeg_decompress_struct& cinfo) { jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size)); }, body);
 }
 
-bool check_size(const jpeg_decompress_struct& cinfo, std::uint64_t max_pixels, std::string& error)
+std::uint64_t round_up(std::uint64_t v, int to)
+{
+    return to > 0 ? (v + std::uint64_t(to) - 1) / std::uint64_t(to) * std::uint64_t(to) : v;
+}
+
+// The checks a header must pass before anything is allocated for it.
+bool check_header(jpeg_decompress_struct& cinfo, std::size_t size, const JpegLimits& limits, std::string& error)
 {
     const std::uint64_t pixels = std::uint64_t(cinfo.image_width) * cinfo.image_height;
-    if (cinfo.image_width == 0 || cinfo.image_height == 0 || pixels > max_pixels) {
+    if (cinfo.image_width == 0 || cinfo.image_height == 0 || pixels > limits.max_pixels) {
         error = "picture size out of range";
         return false;
     }
+    const bool multi_scan = jpeg_has_multiple_scans(&cinfo);
+    std::uint64_t all_blocks = 0, fewest_blocks = UINT64_MAX, coefficient_bytes = 0;
+    for (int i = 0; i < cinfo.num_components; ++i) {
+        const jpeg_component_info& c = cinfo.comp_info[i];
+        all_blocks += blocks_of(c);
+        fewest_blocks = std::min(fewest_blocks, blocks_of(c));
+        coefficient_bytes += round_up(c.width_in_blocks, c.h_samp_factor) * round_up(c.height_in_blocks, c.v_samp_factor) *
+                             DCTSIZE2 * sizeof(JCOEF);
+    }
+    const std::uint64_t output_bytes = pixels * 3;
+    const std::uint64_t needed = output_bytes + (multi_scan ? coefficient_bytes : 0);
+    if (needed > limits.max_bytes) {
+        error = "picture needs more memory than the decoding budget";
+        return false;
+    }
+    // Huffman coding spends at least one bit on every block of a scan. A
+    // single scan covers every block; a progression at least starts with the
+    // DC scan of one component. Fewer bytes than that are a truncated file or
+    // a lying header, refused before its buffers are made.
+    if (!cinfo.arith_code) {
+        const std::uint64_t least_bits = multi_scan ? fewest_blocks : all_blocks;
+        if (std::uint64_t(size) * 8 < least_bits) {
+            error = "too little data for the declared size";
+            return false;
+        }
+    }
+    // What libjpeg allocates for itself stays within the rest of the budget.
+    cinfo.mem->max_memory_to_use = long(std::min<std::uint64_t>(limits.max_bytes - output_bytes + (4u << 20), LONG_MAX));
     return true;
 }
 
 }  // namespace
 
 bool read_jpeg_size(const std::uint8_t* data, std::size_t size, int& width, int& height, std::string& error,
-                    std::uint64_t max_pixels)
+                    const JpegLimits& limits)
 {
-    return with_decompressor(data, size, error, [&](jpeg_decompress_struct& cinfo, std::string& e) {
+    return with_decompressor(data, size, limits, error, [&](jpeg_decompress_struct& cinfo, std::string& e) {
         jpeg_read_header(&cinfo, TRUE);
-        if (!check_size(cinfo, max_pixels, e))
+        if (!check_header(cinfo, size, limits, e))
             return false;
         width = static_cast<int>(cinfo.image_width);
         height = static_cast<int>(cinfo.image_height);
@@ -185,20 +249,23 @@ bool read_jpeg_size(const std::uint8_t* data, std::size_t size, int& width, int&
 }
 
 bool decode_jpeg(const std::uint8_t* data, std::size_t size, DecodedPicture& out, std::string& error,
-                 std::uint64_t max_pixels)
+                 const JpegLimits& limits)
 {
     DecodedPicture result;
-    const bool ok = with_decompressor(data, size, error, [&](jpeg_decompress_struct& cinfo, std::string& e) {
+    const bool ok = with_decompressor(data, size, limits, error, [&](jpeg_decompress_struct& cinfo, std::string& e) {
         jpeg_read_header(&cinfo, TRUE);
-        if (!check_size(cinfo, max_pixels, e))
+        if (!check_header(cinfo, size, limits, e))
             return false;
         cinfo.out_color_space = JCS_RGB;
         jpeg_start_decompress(&cinfo);
         result.width = static_cast<int>(cinfo.output_width);
         result.height = static_cast<int>(cinfo.output_height);
         const std::size_t stride = std::size_t(result.width) * 3;
-        result.rgb.resize(stride * std::size_t(result.height));
+        // Reserved, not filled: pages are touched only as rows arrive, so a
+        // file that ends early costs only the rows it really had.
+        result.rgb.reserve(stride * std::size_t(result.height));
         while (cinfo.output_scanline < cinfo.output_height) {
+            result.rgb.resize(result.rgb.size() + stride);
             JSAMPROW row = result.rgb.data() + stride * cinfo.output_scanline;
             jpeg_read_scanlines(&cinfo, &row, 1);
         }
@@ -313,13 +380,22 @@ bool stream_jpeg_file(const std::string& path, JpegRowSink& sink, std::string& e
         error = "cannot open " + path;
         return false;
     }
+    struct stat st{};
+    if (fstat(fileno(file), &st) != 0) {
+        std::fclose(file);
+        error = "cannot read " + path;
+        return false;
+    }
+    JpegLimits limits;
+    limits.max_pixels = options.max_pixels;
     const bool ok = with_decompressor_from(
-        error, [&](jpeg_decompress_struct& cinfo) { file_source(&cinfo, file); },
+        limits, error, [&](jpeg_decompress_struct& cinfo) { file_source(&cinfo, file); },
         [&](jpeg_decompress_struct& cinfo, std::string& e) {
-            cinfo.mem->max_memory_to_use = options.max_memory;
             jpeg_read_header(&cinfo, TRUE);
-            if (!check_size(cinfo, options.max_pixels, e))
+            if (!check_header(cinfo, static_cast<std::size_t>(st.st_size), limits, e))
                 return false;
+            // Rows are handed on, never kept: only libjpeg's own buffers count.
+            cinfo.mem->max_memory_to_use = options.max_memory;
             int cover_w = 0;
             int cover_h = 0;
             if (!sink.begin(static_cast<int>(cinfo.image_width), static_cast<int>(cinfo.image_height), cover_w,

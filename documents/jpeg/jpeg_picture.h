@@ -10,10 +10,28 @@
 
 namespace zolt {
 
-// Pictures above this many pixels are refused: a small hostile file can
-// otherwise announce gigabytes of pixels.
-constexpr std::uint64_t max_picture_pixels = 100'000'000;
+// The budget of one decode. Every picture a camera or phone makes passes
+// (baseline up to 50 MP, progressive with the usual ten or so scans); any
+// other input stays within about 2 s and 300 MB on a small machine.
+//
+// Pixels: 50 MP, counted in binary so that 8192 x 6144 sensors fit.
+constexpr std::uint64_t max_picture_pixels = 50ull << 20;
+// Memory: the RGB output (3 bytes a pixel) plus, for progressive and other
+// multi-scan files, libjpeg's whole-picture coefficient buffer (128 bytes a
+// block). A 50 MP 4:2:0 progressive picture needs 3 + 3 bytes a pixel.
+constexpr std::uint64_t max_decode_bytes = 320ull << 20;
+// Work: every scan is charged the samples of the components it covers, so a
+// file cannot make libjpeg walk a big picture hundreds of times. Sixteen full
+// passes over 50 MP leave room for the usual progressions (about eight).
+constexpr std::uint64_t max_scan_samples = 16 * max_picture_pixels;
+// No encoder writes more scans; far fewer bytes than that can ask for them.
 constexpr int max_progressive_scans = 500;
+
+struct JpegLimits {
+    std::uint64_t max_pixels = max_picture_pixels;
+    std::uint64_t max_bytes = max_decode_bytes;
+    std::uint64_t max_scan_samples = zolt::max_scan_samples;
+};
 
 struct DecodedPicture {
     int width = 0;
@@ -22,15 +40,16 @@ struct DecodedPicture {
 };
 
 // Decodes JPEG bytes. Any damage, truncation included, is a failure with a
-// reason in `error`; libjpeg is never allowed to end the process. Progressive
-// files with more scans than any real encoder writes are refused too, since
-// they only serve to make decoding take minutes.
+// reason in `error`; libjpeg is never allowed to end the process. A picture
+// beyond the limits is refused the same way: its declared size, memory and
+// data size are checked from the header before anything big is allocated,
+// and its scans are charged as they arrive.
 bool decode_jpeg(const std::uint8_t* data, std::size_t size, DecodedPicture& out, std::string& error,
-                 std::uint64_t max_pixels = max_picture_pixels);
+                 const JpegLimits& limits = {});
 
-// Reads only the header: width and height. Same failure rules.
+// Reads only the header: width and height. Same checks, no decoding.
 bool read_jpeg_size(const std::uint8_t* data, std::size_t size, int& width, int& height, std::string& error,
-                    std::uint64_t max_pixels = max_picture_pixels);
+                    const JpegLimits& limits = {});
 
 // Encodes RGB pixels as a baseline JPEG.
 bool encode_jpeg(const DecodedPicture& picture, int quality, std::vector<std::uint8_t>& out, std::string& error);

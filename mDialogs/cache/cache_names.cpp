@@ -31,6 +31,14 @@ std::string page_file_name(std::string_view cache_base_path, int n)
     return change_file_ext(cache_base_path, ext);
 }
 
+std::string temporary_folder(const char* tmpdir)
+{
+    std::string folder = tmpdir && *tmpdir ? tmpdir : "/tmp";
+    if (folder.back() != '/')
+        folder += '/';
+    return folder;
+}
+
 CacheLocations cache_locations(std::string_view picture_folder, std::string_view samnaile_name,
                                bool on_read_only_drive, std::string_view volume_label, std::string_view temp_folder)
 {

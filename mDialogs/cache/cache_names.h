@@ -15,6 +15,10 @@ std::string change_file_ext(std::string_view path, std::string_view ext);
 // and `n` in three digits.
 std::string page_file_name(std::string_view cache_base_path, int n);
 
+// The folder for caches of read-only drives: $TMPDIR (given as `tmpdir`,
+// null when unset), else /tmp; always ending in '/'.
+std::string temporary_folder(const char* tmpdir);
+
 struct CacheLocations {
     std::string cache_base_path;
     std::string definition_file_path;

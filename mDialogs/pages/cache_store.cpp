@@ -103,7 +103,7 @@ bool decode_page_picture(const std::string& bytes, PageSaveMode mode, QImage& ou
     const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
     if (mode == PageSaveMode::Jpeg) {
         DecodedPicture picture;
-        if (!decode_jpeg(data, bytes.size(), picture, error, std::uint64_t(max_page_pixels)))
+        if (!decode_jpeg(data, bytes.size(), picture, error, JpegLimits{std::uint64_t(max_page_pixels)}))
             return false;
         QImage image(picture.rgb.data(), picture.width, picture.height, picture.width * 3, QImage::Format_RGB888);
         out = image.convertToFormat(QImage::Format_RGB32);

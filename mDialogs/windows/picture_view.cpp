@@ -33,8 +33,10 @@ QImage load_picture(const QString& path)
         std::vector<std::uint8_t> bytes;
         std::string error;
         DecodedPicture picture;
+        JpegLimits limits;
+        limits.max_pixels = std::uint64_t(max_preview_pixels);
         if (!read_file_bytes(native, bytes, error, max_jpeg_file_bytes) ||
-            !decode_jpeg(bytes.data(), bytes.size(), picture, error, std::uint64_t(max_preview_pixels)))
+            !decode_jpeg(bytes.data(), bytes.size(), picture, error, limits))
             return {};
         const QImage view(picture.rgb.data(), picture.width, picture.height, picture.width * 3,
                           QImage::Format_RGB888);

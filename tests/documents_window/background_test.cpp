@@ -23,6 +23,17 @@ struct Background : DocumentsFixture {
         write_all(path(name), cut);
         return cut;
     }
+    // A small picture whose frame header claims 7000 x 7000 pixels: within
+    // the pixel limit, far beyond what its few hundred bytes can hold.
+    void lying_jpeg(const QString& name)
+    {
+        QByteArray bytes = as_bytes(sample_jpeg(30, 20, 7));
+        const qsizetype sof = bytes.indexOf(QByteArray("\xFF\xC0", 2));
+        ASSERT_GT(sof, 0);
+        const char size[4] = {char(7000 >> 8), char(7000 & 0xFF), char(7000 >> 8), char(7000 & 0xFF)};
+        bytes.replace(sof + 5, 4, QByteArray(size, 4));
+        write_all(path(name), bytes);
+    }
     QByteArray default_picture() const { return read_all(shell.dir + "Default.jpg"); }
 };
 
@@ -92,6 +103,7 @@ TEST_F(Background, DropTakesTheFirstFileByItsLowerCaseExtension)
         {"jpeg extension", {"d.jpeg"}, "", {}},
         {"other file first", {"notes.txt", "a.jpg"}, "", {}},
         {"damaged picture", {"cut.jpg", "a.jpg"}, "", cannot_open_background},
+        {"picture beyond the decoding budget", {"lying.jpg"}, "", cannot_open_background},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -106,6 +118,7 @@ TEST_F(Background, DropTakesTheFirstFileByItsLowerCaseExtension)
         write_jpeg("d.jpeg", 34, 30, 5);
         write_all(path("notes.txt"), "text");
         truncated_jpeg("cut.jpg");
+        lying_jpeg("lying.jpg");
         QStringList paths;
         for (const QString& name : c.files)
             paths << path(name);

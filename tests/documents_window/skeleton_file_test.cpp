@@ -3,9 +3,11 @@
 // run in progress, and saves that fail without costing the old file.
 #include <QDir>
 #include <sstream>
+#include <sys/stat.h>
 
 #include "cli.h"
 #include "documents_fixture.h"
+#include "limited_child.h"
 #include "skeleton_words.h"
 
 namespace {
@@ -18,7 +20,6 @@ using SkeletonFile = DocumentsFixture;
 const QString cannot_open = QStringLiteral("ファイルを開けませんでした。");
 const QString does_not_fit = QStringLiteral("画面に入りません。一旦終了してから解像度を上げて下さい。");
 const QString cannot_create = QStringLiteral("ファイルを作成できませんでした。");
-const QString cannot_embed = QStringLiteral("背景を組み込めませんでした。");
 
 void expect_same_skeleton(const Model& got, const Model& want)
 {
@@ -230,6 +231,47 @@ TEST_F(SkeletonFile, BaseWidthChecksTheItemOfItsValue)
     }
 }
 
+// The speed word as stored: offset 18, scrambled with the low half of the key
+// made from the seeds at 10028 and 10032.
+unsigned stored_speed(const QByteArray& file)
+{
+    auto u32 = [&](int at) {
+        return std::uint32_t(std::uint8_t(file[at])) | std::uint32_t(std::uint8_t(file[at + 1])) << 8 |
+               std::uint32_t(std::uint8_t(file[at + 2])) << 16 | std::uint32_t(std::uint8_t(file[at + 3])) << 24;
+    };
+    const std::uint32_t key = ((u32(10028) >> 9) & 0xFFFF) * ((u32(10032) >> 9) & 0xFFFF);
+    const unsigned word = unsigned(std::uint8_t(file[18])) | unsigned(std::uint8_t(file[19])) << 8;
+    return (word ^ key) & 0xFFFF;
+}
+
+TEST_F(SkeletonFile, SpeedWithoutAMenuItemOpensAndIsSavedBackUnchanged)
+{
+    const struct {
+        int speed;
+        int item;  // 0: none checked
+        std::uint32_t interval;  // after opening; 20 is speed 1's, set before
+    } cases[] = {{0, 0, 20}, {6, 0, 20}, {65535, 0, 20}, {5, 5, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.speed);
+        TForm1& f = start_shown();
+        f.set1_cpu_click(f.cpu_items[1]);
+        Model m = sample_model();
+        m.settings.speed = c.speed;
+        write_skeleton("s.qdf", m, 300, 200);
+        ASSERT_EQ(stored_speed(read_all(path("s.qdf"))), unsigned(c.speed));
+        open(path("s.qdf"));
+        EXPECT_TRUE(prompts.messages().empty());
+        EXPECT_EQ(f.model.settings.speed, c.speed);
+        EXPECT_EQ(f.DXTimer1.Interval(), c.interval);
+        for (int i = 1; i <= 5; ++i)
+            EXPECT_EQ(f.cpu_items[std::size_t(i)]->isChecked(), i == c.item) << "item " << i;
+        save_as(path("back.qdf"));
+        EXPECT_TRUE(prompts.messages().empty());
+        EXPECT_EQ(stored_speed(read_all(path("back.qdf"))), unsigned(c.speed));
+        form.reset();
+    }
+}
+
 TEST_F(SkeletonFile, OpeningDuringARunRestartsTheRunWithTheOpenedSkeleton)
 {
     TForm1& f = start_shown();
@@ -257,50 +299,92 @@ TEST_F(SkeletonFile, OpeningDuringARunRestartsTheRunWithTheOpenedSkeleton)
     EXPECT_EQ(f.saved_client, QSize(600, 380));
 }
 
+// Runs the window's own Save in a limited child. Returns what the child saw:
+// 0 no message, 1 exactly "cannot create", 2 anything else.
+int save_in_child(TForm1& f, ScriptedPrompts& prompts, const QString& target, rlim_t size_limit, bool unprivileged)
+{
+    return run_in_limited_child(size_limit, unprivileged, [&] {
+        prompts.expect(PromptKind::SaveFile, target);
+        prompts.expect(PromptKind::Message);  // left unused by a good save; the child never checks
+        f.file1_save_click();
+        const std::vector<QString> seen = prompts.messages();
+        return seen.empty() ? 0 : seen == std::vector<QString>{cannot_create} ? 1 : 2;
+    });
+}
+
 TEST_F(SkeletonFile, FailedSaveLeavesTheOldFileAsItWas)
 {
+    enum class Fault { none, full_disk, folder_missing, target_is_folder, read_only_folder };
+    const qsizetype record = qsizetype(skeleton_record_size);
     const struct {
         const char* what;
-        int fail_on_part;  // 0: no failure; 1: the record; 2: the picture
-        bool folder_missing;
-        QString message;
+        Fault fault;
+        rlim_t limit;
     } cases[] = {
-        {"success", 0, false, {}},
-        {"record not written", 1, false, cannot_create},
-        {"picture not written", 2, false, cannot_embed},
-        {"no such folder", 0, true, cannot_create},
+        {"success", Fault::none, RLIM_INFINITY},
+        {"disk full within the record", Fault::full_disk, 4096},
+        {"disk full one byte short of the record", Fault::full_disk, rlim_t(record - 1)},
+        {"disk full within the picture", Fault::full_disk, rlim_t(record + 100)},
+        {"disk full at the last byte", Fault::full_disk, 0},  // limit set below: size - 1
+        {"no such folder", Fault::folder_missing, RLIM_INFINITY},
+        {"target replaced by a folder", Fault::target_is_folder, RLIM_INFINITY},
+        {"read-only folder", Fault::read_only_folder, RLIM_INFINITY},
     };
+    ASSERT_EQ(::chmod(work.path().toLocal8Bit().constData(), 0777), 0);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         prompts.shown.clear();
         TForm1& f = start_shown();
+        f.model = sample_model();
+        const QByteArray picture = write_jpeg("bg.jpg", 64, 48, 3);
+        f.form1_drop_files({path("bg.jpg")});
+        const qsizetype new_size = record + picture.size();
+
         const QString dir = path(QString::fromLatin1(c.what));
         const QString target = dir + "/old.qdf";
         const QByteArray old = as_bytes(encode_skeleton(sample_model(), 300, 200, {}, fixed_random())) + "tail";
-        if (!c.folder_missing)
+        if (c.fault == Fault::target_is_folder) {
+            ASSERT_TRUE(QDir().mkpath(target));
+            write_all(target + "/inside", "x");
+        } else if (c.fault != Fault::folder_missing) {
             write_all(target, old);
-        int part = 0;
-        f.document_writer = [&](QIODevice& file, const QByteArray& bytes) {
-            if (++part == c.fail_on_part) {
-                file.write(bytes.left(100));  // a partial write, as a full disk leaves it
-                return false;
-            }
-            return file.write(bytes) == bytes.size();
-        };
-        prompts.expect(PromptKind::SaveFile, target);
-        if (!c.message.isEmpty())
-            prompts.expect(PromptKind::Message);
-        f.file1_save_click();
-
-        if (c.message.isEmpty()) {
-            EXPECT_TRUE(prompts.messages().empty());
-            EXPECT_EQ(read_all(target).size(), qsizetype(skeleton_record_size) + background_bytes().size());
-        } else {
-            EXPECT_EQ(prompts.messages(), std::vector<QString>{c.message});
-            EXPECT_EQ(read_all(target), c.folder_missing ? QByteArray() : old);
         }
-        const QStringList left = QDir(dir).entryList(QDir::Files | QDir::Hidden);
-        EXPECT_EQ(left, c.folder_missing ? QStringList() : QStringList{"old.qdf"}) << "no temporary file stays";
+        if (c.fault == Fault::read_only_folder) {
+            ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0666), 0);
+            ASSERT_EQ(::chmod(QFile::encodeName(dir).constData(), 0555), 0);
+        }
+        const rlim_t limit = c.fault == Fault::full_disk && c.limit == 0 ? rlim_t(new_size - 1) : c.limit;
+
+        const int seen = save_in_child(f, prompts, target, limit, c.fault == Fault::read_only_folder);
+        if (c.fault == Fault::read_only_folder)
+            ::chmod(QFile::encodeName(dir).constData(), 0755);
+
+        if (c.fault == Fault::none) {
+            EXPECT_EQ(seen, 0);
+            const QByteArray saved = read_all(target);
+            EXPECT_EQ(saved.size(), new_size);
+            EXPECT_EQ(saved.mid(record), picture);
+        } else {
+            EXPECT_EQ(seen, 1) << "one message, that the file could not be made";
+        }
+        switch (c.fault) {
+        case Fault::none:
+            break;
+        case Fault::full_disk:
+        case Fault::read_only_folder:
+            EXPECT_EQ(read_all(target), old) << "the old file byte for byte";
+            break;
+        case Fault::folder_missing:
+            EXPECT_FALSE(QFileInfo::exists(dir));
+            break;
+        case Fault::target_is_folder:
+            EXPECT_TRUE(QFileInfo(target).isDir());
+            EXPECT_EQ(read_all(target + "/inside"), "x");
+            break;
+        }
+        const QStringList left = QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        EXPECT_EQ(left, c.fault == Fault::folder_missing ? QStringList() : QStringList{"old.qdf"})
+            << "no temporary file stays";
         form.reset();
     }
 }

@@ -2,27 +2,21 @@
 // a file size limit in a child process, folders the writer may not change,
 // links, folders and FIFOs where a file was expected.
 #include "fileio/checked_write.h"
+#include "limited_child.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <dirent.h>
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <set>
 #include <string>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
-
-// The unprivileged user a root test run drops to, so that folder permissions bind.
-constexpr uid_t kNobody = 65534;
 
 class CheckedWrite : public testing::Test {
 protected:
@@ -61,30 +55,15 @@ protected:
         return names;
     }
 
-    // Runs one write in a forked child, optionally under a file size limit
-    // and as an unprivileged user; returns 0 on success, else the errno seen.
-    static int write_in_child(const std::string& path, const std::string& bytes,
-                              rlim_t size_limit, bool unprivileged)
+    // Runs one write in a limited child; 0 on success, else the errno seen.
+    static int write_in_child(const std::string& path, const std::string& bytes, rlim_t size_limit,
+                              bool unprivileged)
     {
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            std::signal(SIGXFSZ, SIG_IGN);
-            if (size_limit != RLIM_INFINITY) {
-                rlimit lim{size_limit, size_limit};
-                if (::setrlimit(RLIMIT_FSIZE, &lim) != 0)
-                    ::_exit(200);
-            }
-            if (unprivileged && ::geteuid() == 0) {
-                if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
-                    ::_exit(201);
-            }
+        return zolt::testing_support::run_in_limited_child(size_limit, unprivileged, [&] {
             fileio::WriteError err;
             const bool ok = fileio::write_file(path, bytes, &err);
-            ::_exit(ok ? 0 : (err.code > 0 && err.code < 200 ? err.code : 199));
-        }
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 255;
+            return ok ? 0 : (err.code > 0 && err.code < 98 ? err.code : 97);
+        });
     }
 
     std::string root_;

@@ -7,6 +7,9 @@
 #include <fstream>
 
 #include <jpeglib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "documents/jpeg/jpeg_picture.h"
 #include "jpeg_samples.h"
@@ -189,8 +192,8 @@ TEST(JpegPicture, PixelBoundIsInclusive)
         DecodedPicture d;
         std::string error;
         int w = 0, h = 0;
-        EXPECT_EQ(decode_jpeg(bytes.data(), bytes.size(), d, error, c.bound), c.ok) << c.bound;
-        EXPECT_EQ(read_jpeg_size(bytes.data(), bytes.size(), w, h, error, c.bound), c.ok) << c.bound;
+        EXPECT_EQ(decode_jpeg(bytes.data(), bytes.size(), d, error, JpegLimits{c.bound}), c.ok) << c.bound;
+        EXPECT_EQ(read_jpeg_size(bytes.data(), bytes.size(), w, h, error, JpegLimits{c.bound}), c.ok) << c.bound;
         if (c.ok) {
             EXPECT_EQ(std::pair(w, h), std::pair(64, 48));
         }
@@ -207,5 +210,103 @@ TEST(JpegPicture, RefusesProgressionsBeyondTheScanLimit)
     EXPECT_TRUE(decode_jpeg(within.data(), within.size(), d, error)) << error;
     EXPECT_FALSE(decode_jpeg(beyond.data(), beyond.size(), d, error));
 }
+
+TEST(JpegPicture, MemoryBudgetCountsOutputAndCoefficientBuffer)
+{
+    // 64 x 48 grey: 64 * 48 * 3 = 9216 bytes of RGB output. Progressive adds
+    // libjpeg's coefficient buffer: 8 x 6 blocks of 64 two-byte values = 6144.
+    const Bytes baseline = grey_jpeg(64, 48);
+    const Bytes progressive = grey_jpeg(64, 48, {}, true);
+    const struct {
+        const char* what;
+        const Bytes& bytes;
+        std::uint64_t budget;
+        bool ok;
+    } cases[] = {
+        {"baseline at the budget", baseline, 9216, true},
+        {"baseline one byte over", baseline, 9215, false},
+        {"progressive at the budget", progressive, 9216 + 6144, true},
+        {"progressive one byte over", progressive, 9216 + 6143, false},
+    };
+    for (const auto& c : cases) {
+        DecodedPicture d;
+        std::string error;
+        JpegLimits limits;
+        limits.max_bytes = c.budget;
+        EXPECT_EQ(decode_jpeg(c.bytes.data(), c.bytes.size(), d, error, limits), c.ok) << c.what << ": " << error;
+    }
+}
+
+TEST(JpegPicture, ScansAreChargedForTheSamplesTheyCover)
+{
+    // 24 x 16 grey is 3 x 2 blocks = 384 samples; one scan per coefficient
+    // makes 64 scans, 64 * 384 = 24576 samples in all.
+    const Bytes bytes = grey_jpeg(24, 16, many_scans(1));
+    for (const auto& [budget, ok] : {std::pair<std::uint64_t, bool>{24576, true}, {24575, false}}) {
+        DecodedPicture d;
+        std::string error;
+        JpegLimits limits;
+        limits.max_scan_samples = budget;
+        EXPECT_EQ(decode_jpeg(bytes.data(), bytes.size(), d, error, limits), ok) << budget << ": " << error;
+    }
+}
+
+TEST(JpegPicture, DeclaredSizeMustBeCoveredByTheData)
+{
+    // Huffman data spends at least a bit on every block: 8000 x 6000 grey is
+    // 1000 x 750 blocks, 93750 bytes at the least, far more than the file has.
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        int w, h;
+        bool ok;
+    };
+    const Bytes small = grey_jpeg(64, 48);
+    const Case cases[] = {
+        {"lying baseline header", with_frame_size(small, 8000, 6000), 8000, 6000, false},
+        {"true header", small, 64, 48, true},
+    };
+    for (const Case& c : cases) {
+        DecodedPicture d;
+        std::string error;
+        int w = 0, h = 0;
+        EXPECT_EQ(decode_jpeg(c.bytes.data(), c.bytes.size(), d, error), c.ok) << c.what << ": " << error;
+        EXPECT_EQ(read_jpeg_size(c.bytes.data(), c.bytes.size(), w, h, error), c.ok) << c.what;
+    }
+}
+
+#if !defined(__SANITIZE_ADDRESS__)
+TEST(JpegPicture, ALyingHeaderCostsNoBigAllocation)
+{
+    // A few hundred bytes that declare 7000 x 7000 (147 MB of pixels) are
+    // refused by a process that may not map even 64 MB more than it has.
+    const Bytes bytes = with_frame_size(grey_jpeg(64, 48), 7000, 7000);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        rlimit now{};
+        ::getrlimit(RLIMIT_AS, &now);
+        std::FILE* maps = std::fopen("/proc/self/statm", "r");
+        unsigned long pages = 0;
+        if (maps == nullptr || std::fscanf(maps, "%lu", &pages) != 1)
+            ::_exit(3);
+        std::fclose(maps);
+        const rlim_t cap = rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE)) + (64u << 20);
+        rlimit lim{cap, cap};
+        if (::setrlimit(RLIMIT_AS, &lim) != 0)
+            ::_exit(4);
+        DecodedPicture d;
+        std::string error;
+        try {
+            ::_exit(decode_jpeg(bytes.data(), bytes.size(), d, error) ? 1 : 0);
+        } catch (...) {
+            ::_exit(2);
+        }
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: decoded, 2: ran out of memory";
+}
+#endif
 
 }  // namespace

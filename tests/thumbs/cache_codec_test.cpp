@@ -242,5 +242,13 @@ TEST(CacheNames, LocationsOnOrdinaryAndReadOnlyDrives)
     }
 }
 
+TEST(CacheNames, TemporaryFolder)
+{
+    EXPECT_EQ(temporary_folder(nullptr), "/tmp/");
+    EXPECT_EQ(temporary_folder(""), "/tmp/");
+    EXPECT_EQ(temporary_folder("/var/tmp"), "/var/tmp/");
+    EXPECT_EQ(temporary_folder("/run/user/1000/"), "/run/user/1000/");
+}
+
 }  // namespace
 }  // namespace zolt

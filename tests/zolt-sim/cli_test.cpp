@@ -1,7 +1,11 @@
 #include "cli.h"
+#include "jpeg_samples.h"
+#include "limited_child.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -91,14 +95,137 @@ TEST_F(ZoltSim, PackTakesNewsDefaultsForMissingSettings)
 
 TEST_F(ZoltSim, PackEmbedsTheBackgroundAsItIs)
 {
-    const std::string picture("\xFF\xD8\x00 picture bytes \xFF\xD9", 20);
+    const auto jpeg = zolt::testing_support::sample_jpeg(4, 5);
+    const std::string picture(jpeg.begin(), jpeg.end());
     const std::string qdf = path("bg.qdf");
     ASSERT_EQ(cli({"pack", write("m.json", "{}"), qdf, "--background", write("p.jpg", picture)}), 0) << err_.str();
     const std::string bytes = read("bg.qdf");
     ASSERT_EQ(bytes.size(), 12536 + picture.size());
     EXPECT_EQ(bytes.substr(12536), picture);
     ASSERT_EQ(cli({"info", qdf}), 0);
-    EXPECT_NE(out_.str().find("\"background_bytes\": 20}"), std::string::npos);
+    EXPECT_NE(out_.str().find("\"background_bytes\": " + std::to_string(picture.size()) + "}"), std::string::npos);
+}
+
+TEST_F(ZoltSim, SpeedWithoutAMenuItemIsKept)
+{
+    for (const char* speed : {"0", "1", "5", "6", "65535"}) {
+        const std::string qdf = pack(std::string("{\"speed\": ") + speed + "}");
+        ASSERT_EQ(cli({"info", qdf}), 0) << err_.str();
+        EXPECT_NE(out_.str().find(std::string("\"speed\": ") + speed + ","), std::string::npos) << out_.str();
+    }
+}
+
+TEST_F(ZoltSim, KeysMayComeInAnyOrder)
+{
+    // The torque names bone 1 before the bones come; the bone takes the base
+    // width and colour given after it.
+    const std::string qdf = pack(
+        "{\"torques\": [{\"level\": 5, \"end2\": 1, \"bone2\": 1, \"end1\": 2, \"bone1\": 1}], "
+        "\"bones\": [{\"y2\": 4, \"x2\": 3, \"y1\": 2, \"x1\": 1}], \"base_color\": 7, \"base_width\": 2, "
+        "\"client\": [300, 200]}");
+    ASSERT_EQ(cli({"info", qdf}), 0) << err_.str();
+    EXPECT_EQ(out_.str(),
+              "{\"client\": [300, 200], \"base_width\": 2, \"gravity\": 1, \"resistance\": false, \"friction\": false, "
+              "\"edge_bounce\": false, \"speed\": 4, \"base_color\": 7, \"bones\": [{\"x1\": 1, \"y1\": 2, "
+              "\"x2\": 3, \"y2\": 4, \"width\": 2, \"color\": 7, \"fixed1\": false, \"fixed2\": false, "
+              "\"contact\": false}], \"torques\": [{\"bone1\": 1, \"end1\": 2, \"bone2\": 1, \"end2\": 1, "
+              "\"level\": 5}], \"background_bytes\": 0}\n");
+}
+
+TEST_F(ZoltSim, PackRefusesABackgroundThatIsNotAPicture)
+{
+    const auto jpeg = zolt::testing_support::sample_jpeg(16, 16);
+    const std::string good(jpeg.begin(), jpeg.end());
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"empty", ""},
+        {"start marker and text", std::string("\xFF\xD8\x00 picture bytes \xFF\xD9", 20)},
+        {"cut in half", good.substr(0, good.size() / 2)},
+        {"a skeleton file", std::string(12536, '\0')},
+    };
+    const std::string json = write("m.json", "{}");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(cli({"pack", json, path("new.qdf"), "--background", write("p.jpg", c.bytes)}), 2);
+        EXPECT_FALSE(err_.str().empty());
+        EXPECT_FALSE(fs::exists(path("new.qdf")));
+        write("old.qdf", "old contents");
+        EXPECT_EQ(cli({"pack", json, path("old.qdf"), "--background", path("p.jpg")}), 2);
+        EXPECT_EQ(read("old.qdf"), "old contents");
+    }
+}
+
+// Runs the real program in a limited child; its exit code, or 97 if it could not start.
+int run_limited(const std::vector<std::string>& args, rlim_t size_limit, bool unprivileged)
+{
+    return zolt::testing_support::run_in_limited_child(size_limit, unprivileged, [&] {
+        const int devnull = ::open("/dev/null", O_WRONLY);
+        ::dup2(devnull, 2);
+        std::string bin = ZOLT_SIM_BINARY;
+        std::vector<char*> argv{bin.data()};
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(bin.c_str(), argv.data());
+        return 97;
+    });
+}
+
+TEST_F(ZoltSim, PackThatCannotWriteLeavesTheOldFileByteForByte)
+{
+    const auto jpeg = zolt::testing_support::sample_jpeg(64, 64);
+    const std::string picture(jpeg.begin(), jpeg.end());
+    write("pic.jpg", picture);
+    const std::string json = write("m.json", full_model);
+    ::chmod(dir_.c_str(), 0777);
+    struct Case {
+        const char* name;
+        rlim_t limit;
+        bool read_only_folder;
+        bool target_is_folder;
+    };
+    const Case cases[] = {
+        {"disk full at once", 0, false, false},
+        {"disk full within the record", 5000, false, false},
+        {"disk full within the picture", 12536 + 10, false, false},
+        {"disk full at the last byte", 12536 + picture.size() - 1, false, false},
+        {"read-only folder", RLIM_INFINITY, true, false},
+        {"target is a folder", RLIM_INFINITY, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = dir_ / c.name;
+        fs::create_directories(folder);
+        const std::string target = (folder / "old.qdf").string();
+        std::string old;
+        if (c.target_is_folder) {
+            fs::create_directories(target);
+        } else {
+            old = "a good old file " + std::string(20000, 'o');
+            std::ofstream(target, std::ios::binary) << old;
+            ::chmod(target.c_str(), 0666);
+        }
+        if (c.read_only_folder)
+            ::chmod(folder.c_str(), 0555);
+        EXPECT_EQ(run_limited({"pack", json, target, "--background", path("pic.jpg")}, c.limit, c.read_only_folder), 2);
+        ::chmod(folder.c_str(), 0755);
+        if (c.target_is_folder)
+            EXPECT_TRUE(fs::is_directory(target));
+        else
+            EXPECT_EQ(read((fs::path(c.name) / "old.qdf").string()), old);
+        std::vector<std::string> left;
+        for (const auto& e : fs::directory_iterator(folder))
+            left.push_back(e.path().filename().string());
+        EXPECT_EQ(left, std::vector<std::string>{"old.qdf"}) << "no temporary file stays";
+    }
+    // With room enough the same command replaces the file.
+    const std::string target = (dir_ / "disk full at once" / "old.qdf").string();
+    EXPECT_EQ(run_limited({"pack", json, target, "--background", path("pic.jpg")}, 12536 + picture.size(), false), 0);
+    EXPECT_EQ(read("disk full at once/old.qdf").size(), 12536 + picture.size());
+    EXPECT_EQ(read("disk full at once/old.qdf").substr(12536), picture);
 }
 
 TEST_F(ZoltSim, RunPrintsTheJointsOfTheFallingBone)
@@ -135,14 +262,24 @@ TEST_F(ZoltSim, RefusesBadModels)
     const Case cases[] = {
         {"", "not valid JSON"},
         {"{\"gravity\": 1", "not valid JSON"},
-        {"{\"a\": \"\\q\"}", "not valid JSON"},
-        {std::string(200, '[') + std::string(200, ']'), "nested too deeply"},
+        {"{\"gravity\": \"\\q\"}", "not valid JSON"},
+        {std::string(200, '[') + std::string(200, ']'), "must be a JSON object"},
+        {"{\"bones\": [" + std::string(100000, '[') + "]}", "bones[0]: expected an object"},
+        {"{\"gravity\": {\"a\": 1}}", "gravity"},
         {"[]", "must be a JSON object"},
+        {"{} {}", "not valid JSON"},
+        {"{\"gravity\": 01}", "not valid JSON"},
+        {"{\"gravity\": 1,}", "not valid JSON"},
+        {"{\"bones\": [], \"x\\ud800\": 1}", "not valid JSON"},
+        {"{\"a\xff\": 1}", "not valid JSON"},
         {"{\"gravity\": 1, \"gravity\": 2}", "duplicate key"},
+        {"{\"bones\": [{\"x1\": 0, \"x1\": 0}]}", "bones[0].duplicate key \"x1\""},
+        {"{\"bones\": [{\"x1\": 0, \"y1\": 0, \"x2\": 1, \"y2\": 1, \"z\": 1}]}", "bones[0].unknown key \"z\""},
         {"{\"gravty\": 1}", "unknown key \"gravty\""},
         {"{\"gravity\": 6}", "gravity"},
         {"{\"gravity\": 1.5}", "gravity"},
-        {"{\"speed\": 0}", "speed"},
+        {"{\"speed\": -1}", "speed"},
+        {"{\"speed\": 65536}", "speed"},
         {"{\"resistance\": 1}", "resistance"},
         {"{\"client\": [640]}", "client"},
         {"{\"base_color\": -1}", "base_color"},
@@ -151,6 +288,8 @@ TEST_F(ZoltSim, RefusesBadModels)
         {"{\"bones\": [{\"x1\": 0, \"y1\": 0, \"x2\": 1}]}", "bones[0].y2: missing"},
         {"{\"bones\": [" + bone + "], \"torques\": [{\"bone1\": 1, \"end1\": 1, \"bone2\": 2, \"end2\": 1, \"level\": 1}]}",
          "torques[0].bone2"},
+        {"{\"torques\": [{\"bone1\": 1, \"end1\": 1, \"bone2\": 1, \"end2\": 2, \"level\": 1}]}", "torques[0].bone1"},
+        {"{\"torques\": [{\"bone1\": 1, \"end1\": 1, \"bone2\": 1, \"end2\": 2}]}", "torques[0].level: missing"},
         {"{\"bones\": [" + bone + "], \"torques\": [{\"bone1\": 1, \"end1\": 3, \"bone2\": 1, \"end2\": 1, \"level\": 1}]}",
          "torques[0].end1"},
         {"{\"bones\": [" + bone + "], \"torques\": [{\"bone1\": 1, \"end1\": 1, \"bone2\": 1, \"end2\": 2, \"level\": 6}]}",

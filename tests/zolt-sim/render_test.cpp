@@ -2,6 +2,8 @@
 
 #include "documents/jpeg/jpeg_picture.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 #include <fstream>
@@ -69,6 +71,21 @@ TEST_F(Render, WithoutBackgroundFramesAreOverBlack)
     ASSERT_EQ(cli({"render", path("m.qdf"), "--steps", "1", "--every", "1", "--out", path("f")}), 0) << err.str();
     const QImage frame(dir.filePath("f/frame_000001.png"));
     EXPECT_EQ(frame.pixel(5, 5) & 0xFFFFFF, 0u);
+}
+
+TEST_F(Render, AFrameThatCannotBeWrittenStopsTheRunAndKeepsWhatWasThere)
+{
+    // The second frame's name is taken by a folder: the first frame is
+    // written, the second is refused whole, and the run reports it.
+    std::ofstream(path("m.json")) << two_bones;
+    ASSERT_EQ(cli({"pack", path("m.json"), path("m.qdf")}), 0) << err.str();
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("f/frame_000002.png/inside")));
+    EXPECT_EQ(cli({"render", path("m.qdf"), "--steps", "3", "--every", "1", "--out", path("f")}), 2);
+    EXPECT_NE(err.str().find("cannot write frames"), std::string::npos) << err.str();
+    EXPECT_EQ(out.str(), "{\"step\": 1, \"frame\": \"frame_000001.png\"}\n");
+    EXPECT_EQ(QDir(dir.filePath("f")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{"frame_000001.png", "frame_000002.png"}));
+    EXPECT_TRUE(QFileInfo(dir.filePath("f/frame_000002.png/inside")).isDir());
 }
 
 TEST_F(Render, RefusesBadArgumentsAndFiles)
