@@ -1,5 +1,10 @@
 #include "mDialogs/sam_dialogs.h"
 
+#include <algorithm>
+
+#include "mDialogs/pages/page_list.h"
+#include "mDialogs/windows/sam_file_dialog.h"
+
 namespace zolt {
 
 QString default_picture_filter()
@@ -8,6 +13,14 @@ QString default_picture_filter()
         "All (*.jpg *.jpeg *.bmp *.ico *.emf *.wmf);;"
         "JPEG Image File (*.jpg);;JPEG Image File (*.jpeg);;Bitmaps (*.bmp);;"
         "Icons (*.ico);;Enhanced Metafiles (*.emf);;Metafiles (*.wmf)");
+}
+
+void add_selected_file(QStringList& files, const QString& path)
+{
+    const auto at = std::lower_bound(files.begin(), files.end(), path, picture_name_less);
+    if (at != files.end() && *at == path)
+        return;
+    files.insert(at, path);
 }
 
 TOpenSamDialog::TOpenSamDialog()
@@ -36,18 +49,24 @@ void TOpenSamDialog::SetSamnaileName(const QString& value)
 
 bool TOpenSamDialog::run(Prompts& prompts, const QString& default_title, bool save)
 {
-    chosen_in_window_ = false;
+    state_.chosen_in_window = false;
     if (title.isEmpty())
         title = default_title;
-    selected_files_.clear();
-    // The picture panel and thumbnail pages are not attached yet: every run
-    // is the plain common dialog.
-    const std::optional<QString> chosen = save ? prompts.save_file(*this) : prompts.open_file(*this);
-    if (chosen)
+    state_.selected_files.clear();
+    std::optional<QString> chosen;
+    if (Options & ofOldStyleDialog) {
+        chosen = save ? prompts.save_file(*this) : prompts.open_file(*this);
+    } else {
+        SamFileDialog dialog(*this, prompts, save);
+        chosen = prompts.run_file_dialog(dialog, *this, save);
+        if (state_.chosen_in_window)
+            file_name = dialog.chosen_file();
+    }
+    if (chosen && !state_.chosen_in_window)
         file_name = *chosen;
-    if (chosen && selected_files_.isEmpty())
-        selected_files_ << file_name;
-    return chosen_in_window_ || chosen.has_value();
+    if (chosen && state_.selected_files.isEmpty())
+        state_.selected_files << file_name;
+    return state_.chosen_in_window || chosen.has_value();
 }
 
 bool TOpenSamDialog::Execute(Prompts& prompts)

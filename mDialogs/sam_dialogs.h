@@ -1,11 +1,14 @@
 #pragma once
-// TOpenSamDialog / TSaveSamDialog: the common file dialogs for pictures, with
-// the thumbnail properties they carry. This is the plain variant: Execute runs
-// the common dialog without the picture panel.
+// TOpenSamDialog / TSaveSamDialog: the common file dialogs for pictures with
+// the picture panel on their right, the thumbnail pages and the preview
+// (mDialogs/windows/). These objects hold the published properties and what
+// survives from one run to the next; the windows exist only during a run.
 
 #include <QString>
 #include <QStringList>
+#include <array>
 
+#include "mDialogs/pages/thumbnail_session.h"
 #include "seams/prompts.h"
 
 namespace zolt {
@@ -24,6 +27,19 @@ enum TOpenOption : unsigned {
 
 // The filter of every picture format the picture loader knows.
 QString default_picture_filter();
+
+// What the component keeps between runs, and the run's result state that the
+// windows set.
+struct SamDialogState {
+    DialogPagingState paging;            // current_page, error_state
+    bool preview_fit_screen = false;     // the preview's ZOOMOUT choice
+    std::array<int, max_pages + 1> scroll_positions{};
+    QStringList selected_files;          // full paths, sorted, no duplicates
+    bool chosen_in_window = false;
+};
+
+// Adds `path` to the sorted list unless it is there.
+void add_selected_file(QStringList& files, const QString& path);
 
 // The common dialog's own properties come from FileDialogSpec: `title`,
 // `filter`, `initial_dir`, `file_name`, `default_suffix`.
@@ -56,13 +72,13 @@ public:
     // is then in `file_name`.
     virtual bool Execute(Prompts& prompts);
 
-    const QStringList& selected_files() const { return selected_files_; }
+    const QStringList& selected_files() const { return state_.selected_files; }
+    SamDialogState& state() { return state_; }
 
 protected:
     bool run(Prompts& prompts, const QString& default_title, bool save);
 
-    QStringList selected_files_;  // full paths, sorted, no duplicates
-    bool chosen_in_window_ = false;
+    SamDialogState state_;
 
 private:
     int samnaile_count_ = 100;

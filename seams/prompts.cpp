@@ -76,4 +76,30 @@ int QtPrompts::run_modal(QDialog& dialog)
     return dialog.exec();
 }
 
+bool Prompts::ask_yes_no(const QString&)
+{
+    return false;
+}
+
+std::optional<QString> Prompts::run_file_dialog(QFileDialog&, const FileDialogSpec& spec, bool save)
+{
+    return save ? save_file(spec) : open_file(spec);
+}
+
+bool QtPrompts::ask_yes_no(const QString& text)
+{
+    QMessageBox box(QMessageBox::Question, caption_, text, QMessageBox::Yes | QMessageBox::No,
+                    QApplication::activeWindow());
+    return box.exec() == QMessageBox::Yes;
+}
+
+std::optional<QString> QtPrompts::run_file_dialog(QFileDialog& dialog, const FileDialogSpec&, bool)
+{
+    // A picture chosen in a window opened from the dialog closes it as
+    // cancelled; the caller knows that case and reads its own result.
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().first();
+}
+
 }  // namespace zolt

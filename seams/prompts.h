@@ -10,6 +10,7 @@
 
 class QAction;
 class QDialog;
+class QFileDialog;
 class QMenu;
 
 namespace zolt {
@@ -44,6 +45,13 @@ public:
     virtual std::optional<QString> choose_folder(const QString& title, const QString& start) = 0;
     // Runs a dialog modally; returns its result code.
     virtual int run_modal(QDialog& dialog) = 0;
+    // A Yes/No question; true for Yes. Prompts that cannot ask answer No, the
+    // answer that changes nothing.
+    virtual bool ask_yes_no(const QString& text);
+    // Runs a file dialog the caller has built (the picture dialogs add their
+    // panel to it); the chosen file, or nothing on cancel. Prompts without
+    // windows run their plain open or save dialog instead.
+    virtual std::optional<QString> run_file_dialog(QFileDialog& dialog, const FileDialogSpec& spec, bool save);
 };
 
 // The real dialogs.
@@ -57,6 +65,8 @@ public:
     QAction* popup(QMenu& menu, const QPoint& screen_pos) override;
     std::optional<QString> choose_folder(const QString& title, const QString& start) override;
     int run_modal(QDialog& dialog) override;
+    bool ask_yes_no(const QString& text) override;
+    std::optional<QString> run_file_dialog(QFileDialog& dialog, const FileDialogSpec& spec, bool save) override;
 
 private:
     QString caption_;

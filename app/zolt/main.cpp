@@ -7,6 +7,7 @@
 #include "editor/help/qt_help_system.h"
 #include "seams/prompts.h"
 #include "seams/shell.h"
+#include "seams/translations.h"
 #include "resources/bitmap_resources.h"
 
 int main(int argc, char** argv)
@@ -15,6 +16,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QString::fromLatin1(zolt::app_title));
     QApplication::setWindowIcon(zolt::zolt_program_icon());
     zolt::apply_gothic_fonts();
+    zolt::install_japanese_translations(app);
 
     zolt::QtPrompts prompts{QString::fromLatin1(zolt::app_title)};
     zolt::QtShell shell;

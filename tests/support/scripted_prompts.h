@@ -4,6 +4,8 @@
 
 #include <QAction>
 #include <QDialog>
+#include <QFileDialog>
+#include <functional>
 #include <QMenu>
 #include <deque>
 #include <gtest/gtest.h>
@@ -16,7 +18,7 @@
 
 namespace zolt::testing_support {
 
-enum class PromptKind { Message, OpenFile, SaveFile, Colour, Popup, Folder, Modal };
+enum class PromptKind { Message, OpenFile, SaveFile, Colour, Popup, Folder, Modal, Question };
 
 inline const char* kind_name(PromptKind k)
 {
@@ -28,6 +30,7 @@ inline const char* kind_name(PromptKind k)
     case PromptKind::Popup: return "popup";
     case PromptKind::Folder: return "folder";
     case PromptKind::Modal: return "modal dialog";
+    case PromptKind::Question: return "yes/no question";
     }
     return "?";
 }
@@ -43,13 +46,16 @@ struct Shown {
 };
 
 // One scripted answer. `answer` is a file name, a popup item's object name,
-// a colour ("#RRGGBB" model-order hex is not needed: use `colour`), or empty
-// for cancel.
+// a colour ("#RRGGBB" model-order hex is not needed: use `colour`), "yes" or
+// "no" for a question, or empty for cancel. `act` plays the user inside a
+// modal dialog or a built file dialog: it works the real widgets and returns
+// the dialog's result code.
 struct Answer {
     PromptKind kind;
     QString answer;
     std::uint32_t colour = 0;
     bool cancel = false;
+    std::function<int(QDialog&)> act = {};
 };
 
 class ScriptedPrompts : public Prompts {
@@ -60,6 +66,18 @@ public:
     void expect(PromptKind kind, QString answer = {}) { script.push_back({kind, std::move(answer), 0, false}); }
     void expect_cancel(PromptKind kind) { script.push_back({kind, {}, 0, true}); }
     void expect_colour(std::uint32_t c) { script.push_back({PromptKind::Colour, {}, c, false}); }
+    void expect_act(PromptKind kind, std::function<int(QDialog&)> act)
+    {
+        script.push_back({kind, {}, 0, false, std::move(act)});
+    }
+    std::vector<QString> questions() const
+    {
+        std::vector<QString> out;
+        for (const Shown& s : shown)
+            if (s.kind == PromptKind::Question)
+                out.push_back(s.text);
+        return out;
+    }
 
     std::vector<QString> messages() const
     {
@@ -124,7 +142,26 @@ public:
         modal_dialogs.push_back(&dialog);
         modal_titles.push_back(dialog.windowTitle());
         const Answer a = next(PromptKind::Modal, dialog.objectName());
+        if (a.act)
+            return a.act(dialog);
         return a.cancel ? QDialog::Rejected : QDialog::Accepted;
+    }
+    bool ask_yes_no(const QString& text) override
+    {
+        shown.push_back({PromptKind::Question, text, {}, {}, {}, {}});
+        const Answer a = next(PromptKind::Question, text);
+        return !a.cancel && a.answer == QLatin1String("yes");
+    }
+    std::optional<QString> run_file_dialog(QFileDialog& dialog, const FileDialogSpec& spec, bool save) override
+    {
+        const PromptKind kind = save ? PromptKind::SaveFile : PromptKind::OpenFile;
+        shown.push_back({kind, spec.title, {}, {}, spec, {}});
+        const Answer a = next(kind, spec.title);
+        if (!a.act)
+            return file_answer(a);
+        if (a.act(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return std::nullopt;
+        return dialog.selectedFiles().first();
     }
     std::vector<const void*> modal_dialogs;
     QStringList modal_titles;
