@@ -161,17 +161,24 @@ TEST_F(ZoltSim, PackRefusesABackgroundThatIsNotAPicture)
 // Runs the real program in a limited child; its exit code, or 97 if it could not start.
 int run_limited(const std::vector<std::string>& args, rlim_t size_limit, bool unprivileged)
 {
-    return zolt::testing_support::run_in_limited_child(size_limit, unprivileged, [&] {
+    // Opened before the child drops to the unprivileged user, who may not be
+    // able to reach a build tree in a private home folder.
+    std::string bin = ZOLT_SIM_BINARY;
+    const int program = ::open(bin.c_str(), O_RDONLY | O_CLOEXEC);
+    if (program < 0)
+        return 96;
+    const int result = zolt::testing_support::run_in_limited_child(size_limit, unprivileged, [&] {
         const int devnull = ::open("/dev/null", O_WRONLY);
         ::dup2(devnull, 2);
-        std::string bin = ZOLT_SIM_BINARY;
         std::vector<char*> argv{bin.data()};
         for (const std::string& a : args)
             argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
-        ::execv(bin.c_str(), argv.data());
+        ::fexecve(program, argv.data(), environ);
         return 97;
     });
+    ::close(program);
+    return result;
 }
 
 TEST_F(ZoltSim, PackThatCannotWriteLeavesTheOldFileByteForByte)
