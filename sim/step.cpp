@@ -427,11 +427,33 @@ inline BoneDirection direction_fast(const TJoint& a, const TJoint& b, float len)
     return {ux, uy, -uy, ux};
 }
 
-// The direction of a contact bone, kept while its ends stay where they are.
+// The direction of a contact bone, kept while its ends stay where they are,
+// and its normal as two doubles for side_distance.
 struct Frame {
     bool valid = false;
     BoneDirection d;
+    __m128d nu = _mm_setzero_pd();
+
+    Frame() = default;
+    explicit Frame(const BoneDirection& dir) { set(dir); }
+
+    void set(const BoneDirection& dir)
+    {
+        d = dir;
+        nu = _mm_set_pd(D(dir.nuy), D(dir.nux));
+        valid = true;
+    }
 };
+
+// side_distance with x in the low lane and y in the high one: each lane
+// subtracts and multiplies in double as the scalar line does, and the lanes
+// are summed x + y, so s is the same float.
+inline float side_distance(const TJoint& a, const TJoint& p, __m128d nu)
+{
+    const __m128d ap = _mm_sub_pd(_mm_cvtps_pd(load_xy(a)), _mm_cvtps_pd(load_xy(p)));
+    const __m128d terms = _mm_mul_pd(ap, nu);
+    return static_cast<float>(_mm_cvtsd_f64(_mm_add_sd(terms, _mm_unpackhi_pd(terms, terms))));
+}
 
 // kousa2 for end P against the bone from A to B of length len; true when it
 // moved the joints, which makes the direction stale.
@@ -439,11 +461,9 @@ inline __attribute__((always_inline)) bool kousa2_fast(std::int8_t& memo, std::i
                                                        TJoint& p, float len, bool friction, std::int32_t tick,
                                                        Frame& fr)
 {
-    if (!fr.valid) {
-        fr.d = direction_fast(a, b, dst(b.x - a.x, b.y - a.y));
-        fr.valid = true;
-    }
-    if (!kousa2_respond(memo, time, a, b, p, fr.d, len, friction, tick))
+    if (!fr.valid)
+        fr.set(direction_fast(a, b, dst(b.x - a.x, b.y - a.y)));
+    if (!kousa2_respond(memo, time, a, b, p, fr.d, len, friction, tick, side_distance(a, p, fr.nu)))
         return false;
     fr.valid = false;
     return true;
@@ -859,7 +879,7 @@ void contact_pass_fast(Model& md, const StepInput& in, Scratch& s)
         // The direction kousa2 takes first, from the same ends (nothing moves
         // them before), whose |u| is len, the root of the same squares.
         // Computed here, its divisions overlap the gathering.
-        ContactBone cb{i, ja, jb, a, b, len, Circle(mx, my, D(len) * 0.5), Frame{true, direction_fast(a, b, len)}};
+        ContactBone cb{i, ja, jb, a, b, len, Circle(mx, my, D(len) * 0.5), Frame(direction_fast(a, b, len))};
         std::size_t pushes = 0;
         if (scan_pays(pass, cb)) {
             pushes = scan_bones(pass, cb);
