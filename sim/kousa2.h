@@ -37,13 +37,18 @@ inline BoneDirection direction_of(const TJoint& a, const TJoint& b)
     return {u.ux, u.uy, n.ux, n.uy};
 }
 
-// kousa2 once the direction is known, on the entries [i][m][k] of the
-// memory; true when it moved the three joints.
+// s, the signed distance of P from the line of A and B.
+inline float side_distance(const TJoint& a, const TJoint& p, const BoneDirection& d)
+{
+    return static_cast<float>((D(a.x) - D(p.x)) * d.nux + (D(a.y) - D(p.y)) * d.nuy);
+}
+
+// kousa2 once the direction and s = side_distance(a, p, d) are known, on the
+// entries [i][m][k] of the memory; true when it moved the three joints.
 inline __attribute__((always_inline)) bool kousa2_respond(std::int8_t& memo, std::int32_t& time, TJoint& a, TJoint& b, TJoint& p,
                                                        const BoneDirection& d, float len, bool friction,
-                                                       std::int32_t tick)
+                                                       std::int32_t tick, float s)
 {
-    const float s = static_cast<float>((D(a.x) - D(p.x)) * d.nux + (D(a.y) - D(p.y)) * d.nuy);
     const std::int8_t side = sgn(s);
     if (memo > 1 || memo < -1) {
         memo = side;

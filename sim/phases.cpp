@@ -127,8 +127,9 @@ void kousa2(Model& md, int i, int m, int k, std::int32_t tick)
     if (bm.joint[1] == bi.joint[1] || bm.joint[1] == bi.joint[2] || bm.joint[2] == bi.joint[1] ||
         bm.joint[2] == bi.joint[2])
         cm.sharers_clean = false;
-    kousa2_respond(cm.memo_entry(i, m, k), cm.side_time(i, m, k), a, b, p, direction_of(a, b), bi.len,
-                   md.settings.friction, tick);
+    const BoneDirection d = direction_of(a, b);
+    kousa2_respond(cm.memo_entry(i, m, k), cm.side_time(i, m, k), a, b, p, d, bi.len, md.settings.friction, tick,
+                   side_distance(a, p, d));
 }
 
 void contact_pass(Model& md, std::int32_t tick)

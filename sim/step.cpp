@@ -39,7 +39,9 @@
 //   every joint moved. Entries of ends outside become 2: the row's list
 //   names every bone whose entries may differ from 2 (kept true while only
 //   the passes write the memory; a write through side_memo() drops it and
-//   the row is swept).
+//   the row is swept). Where most ends are near, the turn is the plain loop
+//   itself (every bone in order, measured at its turn), with the direction
+//   kept between pushes and the squared length deciding the circle test.
 // - Consistency: a rule needs a product of +-1 entries; flips only change a
 //   sign, so the candidates are fixed before the pass. A pair's rules read
 //   and flip only its own four entries, so the plain order matters only as
@@ -425,11 +427,33 @@ inline BoneDirection direction_fast(const TJoint& a, const TJoint& b, float len)
     return {ux, uy, -uy, ux};
 }
 
-// The direction of a contact bone, kept while its ends stay where they are.
+// The direction of a contact bone, kept while its ends stay where they are,
+// and its normal as two doubles for side_distance.
 struct Frame {
     bool valid = false;
     BoneDirection d;
+    __m128d nu = _mm_setzero_pd();
+
+    Frame() = default;
+    explicit Frame(const BoneDirection& dir) { set(dir); }
+
+    void set(const BoneDirection& dir)
+    {
+        d = dir;
+        nu = _mm_set_pd(D(dir.nuy), D(dir.nux));
+        valid = true;
+    }
 };
+
+// side_distance with x in the low lane and y in the high one: each lane
+// subtracts and multiplies in double as the scalar line does, and the lanes
+// are summed x + y, so s is the same float.
+inline float side_distance(const TJoint& a, const TJoint& p, __m128d nu)
+{
+    const __m128d ap = _mm_sub_pd(_mm_cvtps_pd(load_xy(a)), _mm_cvtps_pd(load_xy(p)));
+    const __m128d terms = _mm_mul_pd(ap, nu);
+    return static_cast<float>(_mm_cvtsd_f64(_mm_add_sd(terms, _mm_unpackhi_pd(terms, terms))));
+}
 
 // kousa2 for end P against the bone from A to B of length len; true when it
 // moved the joints, which makes the direction stale.
@@ -437,11 +461,9 @@ inline __attribute__((always_inline)) bool kousa2_fast(std::int8_t& memo, std::i
                                                        TJoint& p, float len, bool friction, std::int32_t tick,
                                                        Frame& fr)
 {
-    if (!fr.valid) {
-        fr.d = direction_fast(a, b, dst(b.x - a.x, b.y - a.y));
-        fr.valid = true;
-    }
-    if (!kousa2_respond(memo, time, a, b, p, fr.d, len, friction, tick))
+    if (!fr.valid)
+        fr.set(direction_fast(a, b, dst(b.x - a.x, b.y - a.y)));
+    if (!kousa2_respond(memo, time, a, b, p, fr.d, len, friction, tick, side_distance(a, p, fr.nu)))
         return false;
     fr.valid = false;
     return true;
@@ -580,49 +602,42 @@ double joint_spread(const TJoint* joints, int jc)
     return std::max((hx - lx) * (hy - ly), 1.0);
 }
 
-// Step 1 of a bone's turn: the codes of the ends inside its circle now, rising,
-// in s.ends_near; returns their count. A joint moves only when it is inside
-// some circle, so an end outside now cannot be inside at its turn.
+// Whether a bone's turn goes through every bone in order (scan_bones) rather
+// than through the grid: when the joints in its circle's box are so many
+// that gathering them costs more than measuring every end.
+bool scan_pays(ContactPass& pass, const ContactBone& cb)
+{
+    const Circle& circle = cb.circle;
+    if (!(circle.radius > 0 && std::isfinite(circle.mx) && std::isfinite(circle.my)))
+        return false;
+    const double gx = circle.radius + slack(circle.mx, circle.radius);
+    const double gy = circle.radius + slack(circle.my, circle.radius);
+    // Joints in the box: counted on the grid, or guessed as if spread evenly.
+    const double expected = pass.grid_built
+                                ? pass.s.grid.count(circle.mx - gx, circle.mx + gx, circle.my - gy, circle.my + gy)
+                                : pass.md.joint_count * std::min(1.0, 4.0 * gx * gy / pass.spread);
+    return expected * scan_share > pass.md.bone_count;
+}
+
+// Step 1 of a bone's turn through the grid: the codes of the ends inside its
+// circle now, rising, in s.ends_near; returns their count. A joint moves only
+// when it is inside some circle, so an end outside now cannot be inside at
+// its turn.
 std::size_t ends_inside(ContactPass& pass, const ContactBone& cb)
 {
     Scratch& s = pass.s;
-    const int bc = pass.md.bone_count;
-    const int jc = pass.md.joint_count;
-    const TJoint* const joints = pass.md.joints.data();
-    const int* const bone_ja = s.bone_ja.data();
-    const int* const bone_jb = s.bone_jb.data();
-    int* const near = s.ends_near.data();
     const Circle& circle = cb.circle;
     if (!(circle.radius > 0 && std::isfinite(circle.mx) && std::isfinite(circle.my)))
         return 0;
     const double gx = circle.radius + slack(circle.mx, circle.radius);
     const double gy = circle.radius + slack(circle.my, circle.radius);
-    const double xa = circle.mx - gx, xb = circle.mx + gx, ya = circle.my - gy, yb = circle.my + gy;
-    // Joints in the box: counted on the grid, or guessed as if spread evenly.
-    const double expected = pass.grid_built ? s.grid.count(xa, xb, ya, yb)
-                                            : jc * std::min(1.0, 4.0 * gx * gy / pass.spread);
-    std::size_t n = 0;
-    if (expected * scan_share > bc) {
-        // Most joints are near: every bone in order, as the plain loop goes,
-        // gives the ends already sorted.
-        for (int m = 1; m <= bc; ++m) {
-            const int j1 = bone_ja[m];
-            const int j2 = bone_jb[m];
-            if ((m == cb.i) | (j1 == cb.ja) | (j1 == cb.jb) | (j2 == cb.ja) | (j2 == cb.jb))
-                continue;
-            near[n] = 2 * m;
-            n += (j1 >= 1) & (j1 <= jc) && circle.inside(joints[j1]);
-            near[n] = 2 * m + 1;
-            n += (j2 >= 1) & (j2 <= jc) && circle.inside(joints[j2]);
-        }
-        return n;
-    }
     if (!pass.grid_built) {
-        s.grid.build(joints, jc, pass.in.W, pass.in.H, contact_cell);
+        s.grid.build(pass.md.joints.data(), pass.md.joint_count, pass.in.W, pass.in.H, contact_cell);
         pass.grid_built = true;
     }
-    n = gather_ends(s.grid, circle, cb.ja, cb.jb, gx, gy, s.found.data(), s.found_q.data(), near, s);
-    return sort_unique(near, n);
+    const std::size_t n = gather_ends(s.grid, circle, cb.ja, cb.jb, gx, gy, s.found.data(), s.found_q.data(),
+                                      s.ends_near.data(), s);
+    return sort_unique(s.ends_near.data(), n);
 }
 
 // Step 2: every entry of row i for a bone with no end inside becomes 2. The
@@ -674,6 +689,29 @@ std::size_t forget_ends_outside(ContactPass& pass, const ContactBone& cb, std::s
             memo[offset] = value;
     }
     return kept;
+}
+
+// Row i's entries for bone m are final for this step: m joins the row's list
+// unless both are 2. A consistency rule needs two +-1 entries in one row or
+// one in each: the pair is noted when its lower bone's row is final too, or
+// row i alone has two. Row m's entries are read only when they decide.
+inline void list_and_note(const std::int8_t* memo, std::size_t at, int i, int m, bool contact, std::uint16_t* row,
+                          std::size_t& kept, int* candidates, std::size_t& noted)
+{
+    const int v1 = memo[at];
+    const int v2 = memo[at + 1];
+    if (v1 == 2 && v2 == 2)
+        return;
+    row[kept++] = static_cast<std::uint16_t>(m);
+    const int ci = (v1 * v1 == 1) + (v2 * v2 == 1);
+    if (ci == 0 || !contact)
+        return;
+    if (ci == 2) {
+        candidates[noted++] = m < i ? pair_key(m, i) : pair_key(i, m);
+    } else if (m < i) {
+        candidates[noted] = pair_key(m, i);
+        noted += static_cast<std::size_t>(unit_entries(memo, ContactMemory::at(m, i, 1)) > 0);
+    }
 }
 
 // Step 3: kousa2 for every end inside, in bone order, both ends of a bone
@@ -734,19 +772,76 @@ std::size_t answer_ends_inside(ContactPass& pass, ContactBone& cb, std::size_t n
             pushed = true;
             pushed_ends[pushes++] = j2;
         }
-        if (memo[at] == 2 && memo[at + 1] == 2)
+        list_and_note(memo, at, i, m, bone_contact[m], row, kept, candidates, noted);
+    }
+    cm.listed_count[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(kept);
+    pass.noted = noted;
+    return pushes;
+}
+
+// A bone's whole turn when most ends are near: every bone m in order, as the
+// plain loop goes, both ends measured at m's turn and answered at once (the
+// plain loop itself, with the direction kept between pushes and the squared
+// length deciding most circle tests). Every row entry the plain pass writes
+// is written, so the row's list is rebuilt from the bones measured and the
+// listed bones beyond the count. Returns how many joints it pushed, listed in
+// s.pushed_ends.
+std::size_t scan_bones(ContactPass& pass, ContactBone& cb)
+{
+    Scratch& s = pass.s;
+    ContactMemory& cm = *pass.md.contact_memory;
+    std::int8_t* const memo = cm.memo.data();
+    std::int32_t* const times = cm.time.data();
+    TJoint* const joints = pass.md.joints.data();
+    const int bc = pass.md.bone_count;
+    const int jc = pass.md.joint_count;
+    const int i = cb.i;
+    const int ja = cb.ja;
+    const int jb = cb.jb;
+    TJoint& a = cb.a;
+    TJoint& b = cb.b;
+    const float len = cb.len;
+    const Circle circle = cb.circle;
+    Frame frame = cb.frame;
+    const bool friction = pass.md.settings.friction;
+    const std::int32_t tick = pass.in.tick;
+    const int* const bone_ja = s.bone_ja.data();
+    const int* const bone_jb = s.bone_jb.data();
+    const char* const bone_contact = s.bone_contact.data();
+    int* const pushed_ends = s.pushed_ends.data();
+    std::uint16_t* const row = cm.listed.data() + static_cast<std::size_t>(i) * ContactMemory::n;
+    std::size_t kept = 0;
+    if (pass.listed) {
+        const std::size_t old = cm.listed_count[static_cast<std::size_t>(i)];
+        for (std::size_t r = 0; r < old; ++r)
+            if (row[r] > bc)
+                row[kept++] = row[r];
+    }
+    std::size_t noted = pass.noted;
+    const std::size_t room = noted + static_cast<std::size_t>(bc);
+    if (s.candidates.size() < room)
+        s.candidates.resize(std::max(room, std::min(2 * s.candidates.size(), s.candidates.capacity())));
+    int* const candidates = s.candidates.data();
+    const bool usable = circle.radius > 0 && std::isfinite(circle.mx) && std::isfinite(circle.my);
+
+    std::size_t pushes = 0;
+    for (int m = 1; m <= bc; ++m) {
+        const int j1 = bone_ja[m];
+        const int j2 = bone_jb[m];
+        if ((m == i) | (j1 == ja) | (j1 == jb) | (j2 == ja) | (j2 == jb))
             continue;
-        row[kept++] = static_cast<std::uint16_t>(m);
-        // Row i is final for this step. A consistency rule needs two +-1
-        // entries in one row or one in each: the pair is noted here when
-        // its lower bone's row is final too, or row i alone has two.
-        if (!bone_contact[m])
-            continue;
-        // Branch-free: whether a pair is noted follows no pattern.
-        const int ci = unit_entries(memo, at);
-        const int cm_i = unit_entries(memo, ContactMemory::at(m, i, 1));
-        candidates[noted] = m < i ? pair_key(m, i) : pair_key(i, m);
-        noted += static_cast<std::size_t>((ci == 2) | ((ci == 1) & (m < i) & (cm_i > 0)));
+        const bool in1 = usable && (j1 >= 1) & (j1 <= jc) && circle.inside(joints[j1]);
+        const bool in2 = usable && (j2 >= 1) & (j2 <= jc) && circle.inside(joints[j2]);
+        const std::size_t at = ContactMemory::at(i, m, 1);
+        if (!in1)
+            memo[at] = 2;
+        else if (kousa2_fast(memo[at], times[at], a, b, joints[j1], len, friction, tick, frame))
+            pushed_ends[pushes++] = j1;
+        if (!in2)
+            memo[at + 1] = 2;
+        else if (kousa2_fast(memo[at + 1], times[at + 1], a, b, joints[j2], len, friction, tick, frame))
+            pushed_ends[pushes++] = j2;
+        list_and_note(memo, at, i, m, bone_contact[m], row, kept, candidates, noted);
     }
     cm.listed_count[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(kept);
     pass.noted = noted;
@@ -784,10 +879,15 @@ void contact_pass_fast(Model& md, const StepInput& in, Scratch& s)
         // The direction kousa2 takes first, from the same ends (nothing moves
         // them before), whose |u| is len, the root of the same squares.
         // Computed here, its divisions overlap the gathering.
-        ContactBone cb{i, ja, jb, a, b, len, Circle(mx, my, D(len) * 0.5), Frame{true, direction_fast(a, b, len)}};
-        const std::size_t n = ends_inside(pass, cb);
-        const std::size_t kept = forget_ends_outside(pass, cb, n);
-        const std::size_t pushes = answer_ends_inside(pass, cb, n, kept);
+        ContactBone cb{i, ja, jb, a, b, len, Circle(mx, my, D(len) * 0.5), Frame(direction_fast(a, b, len))};
+        std::size_t pushes = 0;
+        if (scan_pays(pass, cb)) {
+            pushes = scan_bones(pass, cb);
+        } else {
+            const std::size_t n = ends_inside(pass, cb);
+            const std::size_t kept = forget_ends_outside(pass, cb, n);
+            pushes = answer_ends_inside(pass, cb, n, kept);
+        }
         if (pushes > 0 && pass.grid_built) {
             for (std::size_t p = 0; p < pushes; ++p)
                 s.grid.moved(s.pushed_ends[p]);

@@ -36,10 +36,12 @@ inline constexpr int small_model_bones = 48;
 // which wins while the list is a handful.
 inline constexpr std::size_t bitmap_sort_from = 24;
 
-// A contact circle is served by a scan of every bone in order (already
-// sorted, no grid) when the joints in its box times this exceed the bone
-// count: the scan costs one end test per bone end, the grid path about two
-// per joint in the box plus a sort.
+// A contact bone's turn is the plain loop over every bone in order (each
+// measured and answered at once, no grid) when the joints in its circle's
+// box times this exceed the bone count: the scan costs about two end tests
+// per bone, the grid path about two per joint in the box plus a sort, a
+// forgetting sweep and a second walk. 1 and 4 cost more on the crowded
+// scenes.
 inline constexpr double scan_share = 2.0;
 
 // The repulsion runs the four-at-a-time pair loop instead of the grid when
