@@ -358,8 +358,9 @@ void constrain_lengths_fast(Model& md, Scratch& s)
 }
 
 // The ends of every joint depend only on the bones' joints, their contact
-// flags and the joint count, which a run keeps; rebuilt only when they change.
-void index_ends(const Model& md, Scratch& s)
+// flags and the joint count, which a run keeps; rebuilt only when they change
+// (then true).
+bool index_ends(const Model& md, Scratch& s)
 {
     const int bc = md.bone_count;
     std::uint64_t changed = static_cast<std::uint64_t>(s.indexed_for.size() != static_cast<std::size_t>(bc) + 1 ||
@@ -371,7 +372,7 @@ void index_ends(const Model& md, Scratch& s)
             changed |= static_cast<std::uint64_t>(s.bone_contact[static_cast<std::size_t>(m)] != static_cast<char>(bone.contact));
         }
         if (!changed)
-            return;
+            return false;
     }
     s.indexed_joints = md.joint_count;
     s.indexed_for.resize(static_cast<std::size_t>(bc) + 1);
@@ -413,6 +414,27 @@ void index_ends(const Model& md, Scratch& s)
             je.other[k] = end.other;
         }
     }
+    return true;
+}
+
+// True when every entry between two bones that share a joint is 2, as the
+// fast consistency pass assumes while `sharers_clean`. Edited joints can make
+// two bones share a joint while their entries still hold sides from before.
+bool sharer_entries_unknown(const Model& md, const Scratch& s)
+{
+    const ContactMemory& cm = *md.contact_memory;
+    for (std::size_t j = 1; j + 1 < s.end_start.size(); ++j) {
+        const int first = s.end_start[j];
+        const int last = s.end_start[j + 1];
+        for (int x = first; x < last; ++x)
+            for (int y = first; y < last; ++y) {
+                const int i = s.ends[static_cast<std::size_t>(x)].code / 2;
+                const int m = s.ends[static_cast<std::size_t>(y)].code / 2;
+                if (i != m && (cm.side_memo(i, m, 1) != 2 || cm.side_memo(i, m, 2) != 2))
+                    return false;
+            }
+    }
+    return true;
 }
 
 // direction_of with one root: u as vset makes it, and n^ = (-u^y, u^x),
@@ -1274,7 +1296,15 @@ void step(Model& md, const StepInput& in)
             repel_ends(md);
         return;
     }
-    index_ends(md, s);
+    if (index_ends(md, s)) {
+        // Bones changed joints or contact flags since the last index: the
+        // listed rows may miss a pair that no longer shares a joint, and a
+        // pair that now shares one may still hold known sides.
+        ContactMemory& cm = *md.contact_memory;
+        cm.rows_listed = false;
+        if (cm.sharers_clean && !sharer_entries_unknown(md, s))
+            cm.sharers_clean = false;
+    }
     const bool untouched = md.contact_memory->sharers_clean;
     contact_pass_fast(md, in, s);
     consistency_pass_fast(md, s, untouched);
