@@ -141,6 +141,35 @@ TEST(Step, TorquePushesBothBonesByTheirOwnLengths)
     }
 }
 
+// Each push is a float before the hinge sums them: M -= (F1 + F3, F2 + F4)
+// adds the rounded pushes. Worked outside this code with the formulas above
+// (lengths and pushes rounded to float, each sum in double), hinge at
+// (100, 100), T = 20; the unrounded pushes would give 0x1.9401c6p+6 and
+// 0x1.949c2ap+6 for M.y, one unit in the last place lower.
+TEST(Step, TorquePushesAreFloatsBeforeTheHingeSumsThem)
+{
+    struct Case {
+        float px, py, qx, qy;
+        float mx, my;
+    };
+    const Case cases[] = {
+        {40, 65, 151, 138, 0x1.8d5616p+6f, 0x1.9401c8p+6f},
+        {43, 37, 137, 120, 0x1.8ccb68p+6f, 0x1.949c2cp+6f},
+    };
+    for (const Case& c : cases) {
+        Model m;
+        add_bone(m, {100, 100, c.px, c.py});
+        add_bone(m, {100, 100, c.qx, c.qy});
+        add_torque(m, 1, 1, 2, 1, 5);
+        execute(m);
+        constrain_lengths(m);  // at rest: sets len, moves nothing
+        apply_torques(m);
+        const TJoint& hinge = joint_of(m, 1, 1);
+        EXPECT_EQ(hinge.x, c.mx) << c.px;
+        EXPECT_EQ(hinge.y, c.my) << c.px;
+    }
+}
+
 TEST(Step, EndRepulsionPushesCloseJointsApart)
 {
     struct Case {
