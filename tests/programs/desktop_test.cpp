@@ -60,8 +60,8 @@ TEST(Desktop, SkeletonFilesAreKnownByTheirMagicAndTheirName)
     }
 }
 
-// The entry's command with %i, %o and %s filled in as the thumbnail
-// specification says, run from PATH.
+// The entry's command with %i, %o and %s filled in as a file manager fills
+// them (input, output, size), run from PATH.
 TEST(Desktop, ThumbnailerEntryMakesAPictureOfTheFile)
 {
     QFile file(packaging + "zolt.thumbnailer");
