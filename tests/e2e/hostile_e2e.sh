@@ -9,29 +9,9 @@ set -euo pipefail
 [ -x "${1:?release folder}/rigup" ] || { echo "no release folder at $1: build the target 'release'" >&2; exit 1; }
 release=$(cd "$1" && pwd)
 
-sandbox=$(mktemp -d "${TMPDIR:-/tmp}/rigup-hostile.XXXXXX")
-cleanup() {
-    for exe in /proc/[0-9]*/exe; do
-        target=$(readlink "$exe" 2>/dev/null) || continue
-        case $target in "$sandbox"/*)
-            pid=${exe#/proc/}; kill "${pid%/exe}" 2>/dev/null || true ;;
-        esac
-    done
-    rm -rf "$sandbox"
-}
-trap cleanup EXIT
-
-fail() { echo "FAIL: $*" >&2; exit 1; }
-step() { echo "== $*"; }
-
-export HOME=$sandbox/home
-export XDG_DATA_HOME=$HOME/.local/share XDG_CONFIG_HOME=$HOME/.config
-export XDG_STATE_HOME=$HOME/.local/state XDG_CACHE_HOME=$HOME/.cache
-export XDG_RUNTIME_DIR=$sandbox/runtime
-export RIGUP_REGISTRY=$sandbox/registry TMPDIR=$sandbox/tmp
-export RIGUP_REBOOT_COMMAND="touch $sandbox/rebooted" RIGUP_UNATTENDED=1
-export LANG=C.UTF-8
-unset QT_QPA_PLATFORM DISPLAY WAYLAND_DISPLAY
+. "$(dirname "$0")/rigup_sandbox.sh" hostile
+# A restart would leave this mark, which no case may make.
+export RIGUP_REBOOT_COMMAND="touch $sandbox/rebooted"
 install -d -m 700 "$XDG_RUNTIME_DIR"
 
 install_dir=$HOME/.local/opt/Quillwork

@@ -13,30 +13,7 @@ shot=${2:?screenshot path}
 mkdir -p "$(dirname "$shot")"
 shot=$(cd "$(dirname "$shot")" && pwd)/$(basename "$shot")
 
-sandbox=$(mktemp -d "${TMPDIR:-/tmp}/rigup-e2e.XXXXXX")
-cleanup() {
-    # Whatever is still running from inside the sandbox was started here.
-    for exe in /proc/[0-9]*/exe; do
-        target=$(readlink "$exe" 2>/dev/null) || continue
-        case $target in "$sandbox"/*)
-            pid=${exe#/proc/}; kill "${pid%/exe}" 2>/dev/null || true ;;
-        esac
-    done
-    rm -rf "$sandbox"
-}
-trap cleanup EXIT
-
-fail() { echo "FAIL: $*" >&2; exit 1; }
-step() { echo "== $*"; }
-
-export HOME=$sandbox/home
-export XDG_DATA_HOME=$HOME/.local/share XDG_CONFIG_HOME=$HOME/.config
-export XDG_STATE_HOME=$HOME/.local/state XDG_CACHE_HOME=$HOME/.cache
-export XDG_RUNTIME_DIR=$sandbox/runtime
-export RIGUP_REGISTRY=$sandbox/registry TMPDIR=$sandbox/tmp
-export RIGUP_REBOOT_COMMAND=true RIGUP_UNATTENDED=1
-export LANG=C.UTF-8
-unset QT_QPA_PLATFORM DISPLAY WAYLAND_DISPLAY
+. "$(dirname "$0")/rigup_sandbox.sh" e2e
 mkdir -p "$HOME" "$TMPDIR" && install -d -m 700 "$XDG_RUNTIME_DIR"
 
 install_dir=$HOME/.local/opt/Quillwork

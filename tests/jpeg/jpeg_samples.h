@@ -29,4 +29,18 @@ inline std::vector<std::uint8_t> sample_jpeg(int w, int h, int seed = 1, int qua
     return out;
 }
 
+// A w x h picture of one colour (quality 95: decodes to that colour within a step).
+inline std::vector<std::uint8_t> one_colour_jpeg(int w, int h, std::uint8_t r, std::uint8_t g, std::uint8_t b)
+{
+    DecodedPicture p;
+    p.width = w;
+    p.height = h;
+    for (int i = 0; i < w * h; ++i)
+        p.rgb.insert(p.rgb.end(), {r, g, b});
+    std::vector<std::uint8_t> out;
+    std::string error;
+    encode_jpeg(p, 95, out, error);
+    return out;
+}
+
 }  // namespace zolt::testing_support

@@ -4,6 +4,7 @@
 #include "cli.h"
 
 #include "documents/jpeg/jpeg_picture.h"
+#include "jpeg_samples.h"
 
 #include <QDir>
 #include <QImage>
@@ -45,14 +46,8 @@ struct Pictures : ::testing::Test {
     // A background of one colour, written as a JPEG file.
     std::string picture(int w, int h, std::uint8_t r, std::uint8_t g, std::uint8_t b)
     {
-        zolt::DecodedPicture pic;
-        pic.width = w;
-        pic.height = h;
-        for (int i = 0; i < w * h; ++i)
-            pic.rgb.insert(pic.rgb.end(), {r, g, b});
-        std::vector<std::uint8_t> bytes;
-        std::string error;
-        EXPECT_TRUE(zolt::encode_jpeg(pic, 95, bytes, error));
+        const auto bytes = zolt::testing_support::one_colour_jpeg(w, h, r, g, b);
+        EXPECT_FALSE(bytes.empty());
         std::ofstream(path("bg.jpg"), std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
         return path("bg.jpg");
