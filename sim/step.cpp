@@ -35,7 +35,7 @@
 // - Contacts: a joint moves only in a kousa2 answer, and only the contact
 //   bone's joints and an end inside its circle move; so the ends inside a
 //   circle, gathered before the bone's turn, are all that can be inside at
-//   it; after a push the gathered ends are measured again. The grid follows
+//   it; an end whose joint this turn pushed is measured again. The grid follows
 //   every joint moved. Entries of ends outside become 2: the row's list
 //   names every bone whose entries may differ from 2 (kept true while only
 //   the passes write the memory; a write through side_memo() drops it and
@@ -142,6 +142,7 @@ struct Scratch {
     int indexed_joints = -1;                  // and the joint count
     std::vector<std::uint64_t> ordered_for;   // per bone: the joints `order` was made for
     std::vector<int> pushed_ends;             // joints a contact bone pushed this turn
+    std::vector<int> pushed_in;               // per joint: the last contact bone that pushed it
     std::vector<int> noted;                   // heap of joint pairs met by a moved joint
     std::vector<JointEnds> joint_ends;        // per joint: its first two ends
     std::vector<int> found;                   // Grid::gather output
@@ -164,7 +165,7 @@ struct Scratch {
         constexpr std::size_t joints = joint_slots + 2;
         constexpr std::size_t cells = static_cast<std::size_t>(max_cells_per_axis) * max_cells_per_axis;
         grid.reserve(joints, cells);
-        for (auto* v : {&end_start, &order, &wave, &joint_wave, &wave_start, &wave_end, &bucket})
+        for (auto* v : {&end_start, &order, &wave, &joint_wave, &wave_start, &wave_end, &bucket, &pushed_in})
             v->reserve(std::max<std::size_t>(joints, 1025));
         for (auto* v : {&bone_ja, &bone_jb, &stamp, &first_match, &matched})
             v->reserve(bones);
@@ -738,8 +739,9 @@ inline void list_and_note(const std::int8_t* memo, std::size_t at, int i, int m,
 
 // Step 3: kousa2 for every end inside, in bone order, both ends of a bone
 // measured before either is answered (as the plain loop measures d1 and d2
-// first). Until a push moves the joints the answer of step 1 stands; after
-// one, each end is measured again. Rebuilds row i's list and notes the pairs
+// first). A push moves only the contact bone's joints and the end's joint,
+// so step 1's answer stands for every end but those on a joint this turn
+// pushed, which are measured again. Rebuilds row i's list and notes the pairs
 // a consistency rule may match. Returns how many joints it pushed, listed
 // in s.pushed_ends. Values live in locals and raw pointers: every int8 memo
 // write may alias anything, so fields would be read again after it.
@@ -763,13 +765,13 @@ std::size_t answer_ends_inside(ContactPass& pass, ContactBone& cb, std::size_t n
     const int* const bone_jb = s.bone_jb.data();
     const char* const bone_contact = s.bone_contact.data();
     int* const pushed_ends = s.pushed_ends.data();
+    int* const pushed_in = s.pushed_in.data();
     std::uint16_t* const row = cm.listed.data() + static_cast<std::size_t>(i) * ContactMemory::n;
     std::size_t noted = pass.noted;
     if (s.candidates.size() < noted + n)
         s.candidates.resize(std::max(noted + n, std::min(2 * s.candidates.size(), s.candidates.capacity())));
     int* const candidates = s.candidates.data();
 
-    bool pushed = false;
     std::size_t pushes = 0;
     for (std::size_t e = 0; e < n;) {
         const int code = near[e++];
@@ -779,19 +781,20 @@ std::size_t answer_ends_inside(ContactPass& pass, ContactBone& cb, std::size_t n
         e += near1 && near2;
         const int j1 = bone_ja[m];
         const int j2 = bone_jb[m];
-        const bool in1 = near1 && (!pushed || circle.inside(joints[j1]));
-        const bool in2 = near2 && (!pushed || circle.inside(joints[j2]));
+        // Only a joint this turn pushed has left the place it was gathered at.
+        const bool in1 = near1 && (pushed_in[j1] != i || circle.inside(joints[j1]));
+        const bool in2 = near2 && (pushed_in[j2] != i || circle.inside(joints[j2]));
         const std::size_t at = ContactMemory::at(i, m, 1);
         if (!in1) {
             memo[at] = 2;
         } else if (kousa2_fast(memo[at], times[at], a, b, joints[j1], len, friction, tick, frame)) {
-            pushed = true;
+            pushed_in[j1] = i;
             pushed_ends[pushes++] = j1;
         }
         if (!in2) {
             memo[at + 1] = 2;
         } else if (kousa2_fast(memo[at + 1], times[at + 1], a, b, joints[j2], len, friction, tick, frame)) {
-            pushed = true;
+            pushed_in[j2] = i;
             pushed_ends[pushes++] = j2;
         }
         list_and_note(memo, at, i, m, bone_contact[m], row, kept, candidates, noted);
@@ -885,6 +888,7 @@ void contact_pass_fast(Model& md, const StepInput& in, Scratch& s)
     s.found_q.resize(s.found.size());
     s.ends_near.resize(2 * static_cast<std::size_t>(bc) + 2);
     s.pushed_ends.resize(2 * static_cast<std::size_t>(bc) + 2);
+    s.pushed_in.assign(static_cast<std::size_t>(jc) + 1, 0);
     ContactPass pass{md, s, in, cm.rows_listed, false, joint_spread(joints, jc), 0};
 
     for (int i = 1; i <= bc; ++i) {
