@@ -39,9 +39,9 @@
 //   every joint moved. Entries of ends outside become 2: the row's list
 //   names every bone whose entries may differ from 2 (kept true while only
 //   the passes write the memory; a write through side_memo() drops it and
-//   the row is swept). Where most ends are near, the turn is the plain loop
-//   itself (every bone in order, measured at its turn), with the direction
-//   kept between pushes and the squared length deciding the circle test.
+//   the row is swept). Where most ends are near, step 1 measures every end
+//   from a table of end positions (kept true after every push) instead of
+//   the grid; the rest of the turn is the same.
 // - Consistency: a rule needs a product of +-1 entries; flips only change a
 //   sign, so the candidates are fixed before the pass. A pair's rules read
 //   and flip only its own four entries, so the plain order matters only as
@@ -141,6 +141,7 @@ struct Scratch {
     std::vector<std::uint64_t> ordered_for;   // per bone: the joints `order` was made for
     std::vector<int> pushed_ends;             // joints a contact bone pushed this turn
     std::vector<int> pushed_in;               // per joint: the last contact bone that pushed it
+    std::vector<float> end_x, end_y;          // per end code: where its joint is, NaN if none
     std::vector<JointEnds> joint_ends;        // per joint: its first two ends
     std::vector<int> found;                   // Grid::gather output
     std::vector<double> found_q;
@@ -148,6 +149,24 @@ struct Scratch {
     std::vector<int> first_match;             // per bone i: lowest candidate m whose rule holds
     std::vector<int> matched;                 // bones i with one
     std::vector<int> fill;                    // index_ends: next free slot per joint
+
+    // The end table at the start of a contact pass: +inf (outside every
+    // circle) for codes 0 and 1, for ends on no joint and for the padding.
+    void fill_end_table(const TJoint* joints, int bone_count, int joint_count)
+    {
+        const std::size_t size = static_cast<std::size_t>(2 * bone_count + 2 + 4);
+        end_x.assign(size, std::numeric_limits<float>::infinity());
+        end_y.assign(size, std::numeric_limits<float>::infinity());
+        for (int m = 1; m <= bone_count; ++m) {
+            for (int k = 0; k < 2; ++k) {
+                const int j = (k == 0 ? bone_ja : bone_jb)[static_cast<std::size_t>(m)];
+                if (j >= 1 && j <= joint_count) {
+                    end_x[static_cast<std::size_t>(2 * m + k)] = joints[j].x;
+                    end_y[static_cast<std::size_t>(2 * m + k)] = joints[j].y;
+                }
+            }
+        }
+    }
 
     // Every list at the most the tables can ask of it, so that no step after
     // the first allocates.
@@ -167,7 +186,9 @@ struct Scratch {
         ends.reserve(2 * bones);
         joint_ends.reserve(joints);
         for (auto* v : {&ends_near, &pushed_ends})
-            v->reserve(2 * bones);
+            v->reserve(2 * bones + 8);
+        end_x.reserve(2 * bones + 8);
+        end_y.reserve(2 * bones + 8);
         kept.reserve(4 * bones + 8);
         found.reserve(2 * joints);
         found_q.reserve(2 * joints);
@@ -568,9 +589,9 @@ double joint_spread(const TJoint* joints, int jc)
     return std::max((hx - lx) * (hy - ly), 1.0);
 }
 
-// Whether a bone's turn goes through every bone in order (scan_bones) rather
-// than through the grid: when the joints in its circle's box are so many
-// that gathering them costs more than measuring every end.
+// Whether a bone's turn measures every end (ends_inside_by_scan) rather than
+// gather from the grid: when the joints in its circle's box are so many that
+// gathering them costs more.
 bool scan_pays(ContactPass& pass, const ContactBone& cb)
 {
     const Circle& circle = cb.circle;
@@ -604,6 +625,84 @@ std::size_t ends_inside(ContactPass& pass, const ContactBone& cb)
     const std::size_t n = gather_ends(s.grid, circle, cb.ja, cb.jb, gx, gy, s.found.data(), s.found_q.data(),
                                       s.ends_near.data(), s);
     return sort_unique(s.ends_near.data(), n);
+}
+
+// Step 1 when most ends are near: every end measured from the end table, two
+// at a time in double as Circle measures them (float differences, squares
+// summed in double; the thin band around the radius through the root), so
+// the codes come out rising, as step 1 gives them. The ends of bones that
+// share a joint with i (i's own among them) are hidden from the scan behind
+// infinity, which no circle holds, and shown again after it.
+std::size_t ends_inside_by_scan(ContactPass& pass, const ContactBone& cb)
+{
+    Scratch& s = pass.s;
+    const Circle& circle = cb.circle;
+    if (!(circle.radius > 0 && std::isfinite(circle.mx) && std::isfinite(circle.my)))
+        return 0;
+    float* const xs = s.end_x.data();
+    float* const ys = s.end_y.data();
+    const int jc = pass.md.joint_count;
+    const float far = std::numeric_limits<float>::infinity();
+    auto sharers = [&](auto&& f) {
+        for (const int j : {cb.ja, cb.jb})
+            for_each_end(s, j, jc, [&](int code) {
+                f(code & ~1);
+                f(code | 1);
+            });
+    };
+    sharers([&](int code) { xs[code] = ys[code] = far; });
+
+    int* const near = s.ends_near.data();
+    const __m128 mx = _mm_set1_ps(circle.mx);
+    const __m128 my = _mm_set1_ps(circle.my);
+    const __m128d inner = _mm_set1_pd(circle.inner2);
+    const __m128d outer = _mm_set1_pd(circle.outer2);
+    const int last = 2 * pass.md.bone_count + 1;
+    std::size_t n = 0;
+    for (int code = 0; code <= last; code += 4) {
+        const __m128 dx = _mm_sub_ps(mx, _mm_loadu_ps(xs + code));
+        const __m128 dy = _mm_sub_ps(my, _mm_loadu_ps(ys + code));
+        const __m128d xl = _mm_cvtps_pd(dx);
+        const __m128d yl = _mm_cvtps_pd(dy);
+        const __m128d xh = _mm_cvtps_pd(_mm_movehl_ps(dx, dx));
+        const __m128d yh = _mm_cvtps_pd(_mm_movehl_ps(dy, dy));
+        const __m128d ql = _mm_add_pd(_mm_mul_pd(xl, xl), _mm_mul_pd(yl, yl));
+        const __m128d qh = _mm_add_pd(_mm_mul_pd(xh, xh), _mm_mul_pd(yh, yh));
+        int in = _mm_movemask_pd(_mm_cmplt_pd(ql, inner)) | _mm_movemask_pd(_mm_cmplt_pd(qh, inner)) << 2;
+        const int maybe = _mm_movemask_pd(_mm_cmplt_pd(ql, outer)) | _mm_movemask_pd(_mm_cmplt_pd(qh, outer)) << 2;
+        for (int band = maybe & ~in; band != 0; band &= band - 1) {
+            const int lane = __builtin_ctz(static_cast<unsigned>(band));
+            if (circle.inside(xs[code + lane], ys[code + lane]))
+                in |= 1 << lane;
+        }
+        for (int lane = 0; lane < 4; ++lane) {
+            near[n] = code + lane;
+            n += static_cast<std::size_t>(in >> lane & 1);
+        }
+    }
+
+    const TJoint* const joints = pass.md.joints.data();
+    const int* const bone_joint[2] = {s.bone_ja.data(), s.bone_jb.data()};
+    sharers([&](int code) {
+        const int j = bone_joint[code & 1][code >> 1];
+        const bool on_joint = j >= 1 && j <= jc;
+        xs[code] = on_joint ? joints[j].x : far;
+        ys[code] = on_joint ? joints[j].y : far;
+    });
+    return n;
+}
+
+// Keeps the end table true for a joint that moved.
+void end_table_moved(Scratch& s, const TJoint* joints, int joint)
+{
+    if (joint < 1 || static_cast<std::size_t>(joint) + 1 >= s.end_start.size())
+        return;
+    const TJoint& p = joints[joint];
+    for (int e = s.end_start[static_cast<std::size_t>(joint)]; e < s.end_start[static_cast<std::size_t>(joint) + 1]; ++e) {
+        const int code = s.ends[static_cast<std::size_t>(e)].code;
+        s.end_x[static_cast<std::size_t>(code)] = p.x;
+        s.end_y[static_cast<std::size_t>(code)] = p.y;
+    }
 }
 
 // Step 2: every entry of row i for a bone with no end inside becomes 2. The
@@ -747,75 +846,6 @@ std::size_t answer_ends_inside(ContactPass& pass, ContactBone& cb, std::size_t n
     return pushes;
 }
 
-// A bone's whole turn when most ends are near: every bone m in order, as the
-// plain loop goes, both ends measured at m's turn and answered at once (the
-// plain loop itself, with the direction kept between pushes and the squared
-// length deciding most circle tests). Every row entry the plain pass writes
-// is written, so the row's list is rebuilt from the bones measured and the
-// listed bones beyond the count. Returns how many joints it pushed, listed in
-// s.pushed_ends.
-std::size_t scan_bones(ContactPass& pass, ContactBone& cb)
-{
-    Scratch& s = pass.s;
-    ContactMemory& cm = *pass.md.contact_memory;
-    std::int8_t* const memo = cm.memo.data();
-    std::int32_t* const times = cm.time.data();
-    TJoint* const joints = pass.md.joints.data();
-    const int bc = pass.md.bone_count;
-    const int jc = pass.md.joint_count;
-    const int i = cb.i;
-    const int ja = cb.ja;
-    const int jb = cb.jb;
-    TJoint& a = cb.a;
-    TJoint& b = cb.b;
-    const float len = cb.len;
-    const Circle circle = cb.circle;
-    Frame frame = cb.frame;
-    const bool friction = pass.md.settings.friction;
-    const std::int32_t tick = pass.in.tick;
-    const int* const bone_ja = s.bone_ja.data();
-    const int* const bone_jb = s.bone_jb.data();
-    const char* const bone_contact = s.bone_contact.data();
-    int* const pushed_ends = s.pushed_ends.data();
-    std::uint16_t* const row = cm.listed.data() + static_cast<std::size_t>(i) * ContactMemory::n;
-    std::size_t kept = 0;
-    if (pass.listed) {
-        const std::size_t old = cm.listed_count[static_cast<std::size_t>(i)];
-        for (std::size_t r = 0; r < old; ++r)
-            if (row[r] > bc)
-                row[kept++] = row[r];
-    }
-    std::size_t noted = pass.noted;
-    const std::size_t room = noted + static_cast<std::size_t>(bc);
-    if (s.candidates.size() < room)
-        s.candidates.resize(std::max(room, std::min(2 * s.candidates.size(), s.candidates.capacity())));
-    int* const candidates = s.candidates.data();
-    const bool usable = circle.radius > 0 && std::isfinite(circle.mx) && std::isfinite(circle.my);
-
-    std::size_t pushes = 0;
-    for (int m = 1; m <= bc; ++m) {
-        const int j1 = bone_ja[m];
-        const int j2 = bone_jb[m];
-        if ((m == i) | (j1 == ja) | (j1 == jb) | (j2 == ja) | (j2 == jb))
-            continue;
-        const bool in1 = usable && (j1 >= 1) & (j1 <= jc) && circle.inside(joints[j1]);
-        const bool in2 = usable && (j2 >= 1) & (j2 <= jc) && circle.inside(joints[j2]);
-        const std::size_t at = ContactMemory::at(i, m, 1);
-        if (!in1)
-            memo[at] = 2;
-        else if (kousa2_fast(memo[at], times[at], a, b, joints[j1], len, friction, tick, frame))
-            pushed_ends[pushes++] = j1;
-        if (!in2)
-            memo[at + 1] = 2;
-        else if (kousa2_fast(memo[at + 1], times[at + 1], a, b, joints[j2], len, friction, tick, frame))
-            pushed_ends[pushes++] = j2;
-        list_and_note(memo, at, i, m, bone_contact[m], row, kept, candidates, noted);
-    }
-    cm.listed_count[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(kept);
-    pass.noted = noted;
-    return pushes;
-}
-
 // The contact pass of the plain loops: for every contact bone i in order,
 // its circle, the ends inside (step 1), forgetting those outside (step 2),
 // kousa2 for those inside (step 3), and the grid told of every joint moved,
@@ -829,9 +859,10 @@ void contact_pass_fast(Model& md, const StepInput& in, Scratch& s)
     s.stamp.assign(static_cast<std::size_t>(bc) + 1, 0);
     s.found.resize(2 * static_cast<std::size_t>(jc) + 2);
     s.found_q.resize(s.found.size());
-    s.ends_near.resize(2 * static_cast<std::size_t>(bc) + 2);
-    s.pushed_ends.resize(2 * static_cast<std::size_t>(bc) + 2);
+    s.ends_near.resize(2 * static_cast<std::size_t>(bc) + 8);
+    s.pushed_ends.resize(2 * static_cast<std::size_t>(bc) + 4);
     s.pushed_in.assign(static_cast<std::size_t>(jc) + 1, 0);
+    s.fill_end_table(joints, bc, jc);
     ContactPass pass{md, s, in, cm.rows_listed, false, joint_spread(joints, jc), 0};
 
     for (int i = 1; i <= bc; ++i) {
@@ -849,19 +880,17 @@ void contact_pass_fast(Model& md, const StepInput& in, Scratch& s)
         // them before), whose |u| is len, the root of the same squares.
         // Computed here, its divisions overlap the gathering.
         ContactBone cb{i, ja, jb, a, b, len, Circle(mx, my, D(len) * 0.5), Frame(direction_fast(a, b, len))};
-        std::size_t pushes = 0;
-        if (scan_pays(pass, cb)) {
-            pushes = scan_bones(pass, cb);
-        } else {
-            const std::size_t n = ends_inside(pass, cb);
-            const std::size_t kept = forget_ends_outside(pass, cb, n);
-            pushes = answer_ends_inside(pass, cb, n, kept);
-        }
-        if (pushes > 0 && pass.grid_built) {
-            for (std::size_t p = 0; p < pushes; ++p)
-                s.grid.moved(s.pushed_ends[p]);
-            s.grid.moved(ja);
-            s.grid.moved(jb);
+        const std::size_t n = scan_pays(pass, cb) ? ends_inside_by_scan(pass, cb) : ends_inside(pass, cb);
+        const std::size_t kept = forget_ends_outside(pass, cb, n);
+        const std::size_t pushes = answer_ends_inside(pass, cb, n, kept);
+        if (pushes > 0) {
+            s.pushed_ends[pushes] = ja;
+            s.pushed_ends[pushes + 1] = jb;
+            for (std::size_t p = 0; p < pushes + 2; ++p) {
+                end_table_moved(s, joints, s.pushed_ends[p]);
+                if (pass.grid_built)
+                    s.grid.moved(s.pushed_ends[p]);
+            }
         }
     }
     s.candidates.resize(pass.noted);

@@ -36,13 +36,13 @@ inline constexpr int small_model_bones = 48;
 // which wins while the list is a handful.
 inline constexpr std::size_t bitmap_sort_from = 24;
 
-// A contact bone's turn is the plain loop over every bone in order (each
-// measured and answered at once, no grid) when the joints in its circle's
-// box times this exceed the bone count: the scan costs about two end tests
-// per bone, the grid path about two per joint in the box plus a sort, a
-// forgetting sweep and a second walk. 1 and 4 cost more on the crowded
-// scenes.
-inline constexpr double scan_share = 2.0;
+// A contact bone's turn measures every end from the end table (four at a
+// time, no grid, no sort) instead of gathering from the grid when the joints
+// in its circle's box times this exceed the bone count: the scan costs about
+// a quarter of a grid entry per end, the grid path a few more steps per
+// joint in the box (the walk, the ends of each joint, the sort). 2 and 8 cost
+// more on the crowded scenes.
+inline constexpr double scan_share = 4.0;
 
 // The repulsion runs the four-at-a-time pair loop instead of the grid when
 // the pairs sharing a cell (sum of squared cell counts), times this, exceed
