@@ -366,6 +366,22 @@ TEST(StepEquivalence, FamiliesWhereAShortcutCouldPartFromThePlainLoops)
              }
          },
          40},
+        {"NaN, infinite and far joints in a crowd that every circle sees",
+         crowd(max_bones, 160, 120, true),
+         [](Model& m, int n, StepInput& in) {
+             in.W = 160;
+             in.H = 119;
+             if (n == 6 || n == 20) {
+                 const float odd[][2] = {{not_a_number, 60}, {80, not_a_number}, {inf, 60}, {-inf, -inf},
+                                         {3e38f, 60}, {80, -3e38f}, {80.0f, 60.0f}, {80.0f, 60.0f}};
+                 int j = n;
+                 for (const auto& p : odd) {
+                     place(m, j, p[0], p[1]);
+                     j += 17;
+                 }
+             }
+         },
+         40},
         {"the window resized between steps",
          crowd(200, 640, 480, false),
          [](Model&, int n, StepInput& in) {
