@@ -657,11 +657,30 @@ std::size_t ends_inside_by_scan(ContactPass& pass, const ContactBone& cb)
     const __m128 my = _mm_set1_ps(circle.my);
     const __m128d inner = _mm_set1_pd(circle.inner2);
     const __m128d outer = _mm_set1_pd(circle.outer2);
+    // Most ends are decided on the float sum of squares, which is within
+    // 2^-22 of the double one: below `surely_in` it is below inner2, from
+    // `surely_out` on at least outer2 (a float overflow to infinity included).
+    // Tiny or huge circles, where that would not hold, go the double way for
+    // every end: no float compares true with 0 below or NaN above.
+    const bool float_decides = circle.inner2 > 1e-30 && circle.outer2 < 1e37;
+    const __m128 surely_in = _mm_set1_ps(float_decides ? static_cast<float>(circle.inner2 * (1.0 - circle_band)) : 0.0f);
+    const __m128 surely_out = _mm_set1_ps(float_decides ? static_cast<float>(circle.outer2 * (1.0 + circle_band))
+                                                        : std::numeric_limits<float>::quiet_NaN());
     const int last = 2 * pass.md.bone_count + 1;
     std::size_t n = 0;
     for (int code = 0; code <= last; code += 4) {
         const __m128 dx = _mm_sub_ps(mx, _mm_loadu_ps(xs + code));
         const __m128 dy = _mm_sub_ps(my, _mm_loadu_ps(ys + code));
+        const __m128 qf = _mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy));
+        const int sure_in = _mm_movemask_ps(_mm_cmplt_ps(qf, surely_in));
+        const int sure_out = _mm_movemask_ps(_mm_cmpge_ps(qf, surely_out));
+        if ((sure_in | sure_out) == 15) {
+            for (int lane = 0; lane < 4; ++lane) {
+                near[n] = code + lane;
+                n += static_cast<std::size_t>(sure_in >> lane & 1);
+            }
+            continue;
+        }
         const __m128d xl = _mm_cvtps_pd(dx);
         const __m128d yl = _mm_cvtps_pd(dy);
         const __m128d xh = _mm_cvtps_pd(_mm_movehl_ps(dx, dx));
