@@ -189,18 +189,23 @@ struct Grid {
             link(j, c);
     }
 
-    // Writes to out the joint of every entry in the cells covering
-    // [xa, xb] x [ya, yb] whose squared distance q from (cx, cy), taken as
-    // Circle does, is below bound, and q to qs; returns the count. Branch-free
-    // over the flat entries (stale NaN entries never pass); out and qs need
-    // room for every entry and every joint.
-    std::size_t gather(double xa, double xb, double ya, double yb, float cx, float cy, double bound, int* out,
-                       double* qs) const
+    // The cells covering [xa, xb] x [ya, yb]: columns c0..c1, rows r0..r1.
+    struct Cells {
+        int c0, c1, r0, r1;
+    };
+    Cells cells(double xa, double xb, double ya, double yb) const { return {column(xa), column(xb), row(ya), row(yb)}; }
+
+    // Writes to out the joint of every entry in the cells whose squared
+    // distance q from (cx, cy), taken as Circle does, is below bound, and q
+    // to qs; returns the count. Branch-free over the flat entries (stale NaN
+    // entries never pass); out and qs need room for every entry and every
+    // joint.
+    std::size_t gather(const Cells& box, float cx, float cy, double bound, int* out, double* qs) const
     {
-        const int c0 = column(xa);
-        const int c1 = column(xb);
-        const int r0 = row(ya);
-        const int r1 = row(yb);
+        const int c0 = box.c0;
+        const int c1 = box.c1;
+        const int r0 = box.r0;
+        const int r1 = box.r1;
         const float* xs = ex.data();
         const float* ys = ey.data();
         const int* ids = ej.data();
@@ -231,14 +236,12 @@ struct Grid {
         return n;
     }
 
-    // How many flat entries the cells covering [xa, xb] x [ya, yb] hold.
-    int count(double xa, double xb, double ya, double yb) const
+    // How many flat entries the cells hold.
+    int count(const Cells& box) const
     {
-        const int c0 = column(xa);
-        const int c1 = column(xb);
         int total = 0;
-        for (int r = row(ya), r1 = row(yb); r <= r1; ++r)
-            total += start[static_cast<std::size_t>(r * nx + c1 + 1)] - start[static_cast<std::size_t>(r * nx + c0)];
+        for (int r = box.r0; r <= box.r1; ++r)
+            total += start[static_cast<std::size_t>(r * nx + box.c1 + 1)] - start[static_cast<std::size_t>(r * nx + box.c0)];
         return total;
     }
 

@@ -150,8 +150,9 @@ struct Scratch {
     std::vector<int> matched;                 // bones i with one
     std::vector<int> fill;                    // index_ends: next free slot per joint
 
-    // The end table at the start of a contact pass: +inf (outside every
-    // circle) for codes 0 and 1, for ends on no joint and for the padding.
+    // The end table, filled when a contact pass first measures every end and
+    // kept true after every push: +inf (outside every circle) for codes 0 and
+    // 1, for ends on no joint and for the padding.
     void fill_end_table(const TJoint* joints, int bone_count, int joint_count)
     {
         const std::size_t size = static_cast<std::size_t>(2 * bone_count + 2 + 4);
@@ -517,7 +518,7 @@ void for_each_end(const Scratch& s, int joint, int joint_count, F&& f)
 
 // The ends inside `circle` through the grid, unsorted: ends of bones that
 // share a joint with the contact bone (joints ja, jb) left out.
-std::size_t gather_ends(const Grid& grid, const Circle& circle, int ja, int jb, double gx, double gy, int* found,
+std::size_t gather_ends(const Grid& grid, const Grid::Cells& box, const Circle& circle, int ja, int jb, int* found,
                         double* found_q, int* near, const Scratch& s)
 {
     const TJoint* const joints = grid.joints;
@@ -528,7 +529,7 @@ std::size_t gather_ends(const Grid& grid, const Circle& circle, int ja, int jb, 
     const EndRef* const ends = s.ends.data();
     const JointEnds* const joint_ends = s.joint_ends.data();
     std::size_t n = 0;
-    const std::size_t count = grid.gather(mx - gx, mx + gx, my - gy, my + gy, mx, my, circle.outer2, found, found_q);
+    const std::size_t count = grid.gather(box, mx, my, circle.outer2, found, found_q);
     // Branch-free per joint and per end: which joints are i's own and
     // how many ends they carry follows no pattern.
     for (std::size_t f = 0; f < count; ++f) {
@@ -559,10 +560,11 @@ struct ContactPass {
     Model& md;
     Scratch& s;
     const StepInput& in;
-    bool listed;         // the rows' lists were true when the pass began
-    bool grid_built;     // at the first circle that pays for it, then kept true
-    double spread;       // area of the box around all joints
-    std::size_t noted;   // pairs in s.candidates
+    bool listed;              // the rows' lists were true when the pass began
+    bool grid_built = false;  // at the first circle that pays for it, then kept true
+    bool end_table = false;   // s.end_x, s.end_y filled and kept true
+    double spread = 0;        // area of the box around all joints, once asked for
+    std::size_t noted = 0;    // pairs in s.candidates
 };
 
 // One contact bone i at its turn: its joints, length, circle and direction.
@@ -589,44 +591,6 @@ double joint_spread(const TJoint* joints, int jc)
     return std::max((hx - lx) * (hy - ly), 1.0);
 }
 
-// Whether a bone's turn measures every end (ends_inside_by_scan) rather than
-// gather from the grid: when the joints in its circle's box are so many that
-// gathering them costs more.
-bool scan_pays(ContactPass& pass, const ContactBone& cb)
-{
-    const Circle& circle = cb.circle;
-    if (!(circle.radius > 0 && std::isfinite(circle.mx) && std::isfinite(circle.my)))
-        return false;
-    const double gx = circle.radius + slack(circle.mx, circle.radius);
-    const double gy = circle.radius + slack(circle.my, circle.radius);
-    // Joints in the box: counted on the grid, or guessed as if spread evenly.
-    const double expected = pass.grid_built
-                                ? pass.s.grid.count(circle.mx - gx, circle.mx + gx, circle.my - gy, circle.my + gy)
-                                : pass.md.joint_count * std::min(1.0, 4.0 * gx * gy / pass.spread);
-    return expected * scan_share > pass.md.bone_count;
-}
-
-// Step 1 of a bone's turn through the grid: the codes of the ends inside its
-// circle now, rising, in s.ends_near; returns their count. A joint moves only
-// when it is inside some circle, so an end outside now cannot be inside at
-// its turn.
-std::size_t ends_inside(ContactPass& pass, const ContactBone& cb)
-{
-    Scratch& s = pass.s;
-    const Circle& circle = cb.circle;
-    if (!(circle.radius > 0 && std::isfinite(circle.mx) && std::isfinite(circle.my)))
-        return 0;
-    const double gx = circle.radius + slack(circle.mx, circle.radius);
-    const double gy = circle.radius + slack(circle.my, circle.radius);
-    if (!pass.grid_built) {
-        s.grid.build(pass.md.joints.data(), pass.md.joint_count, pass.in.W, pass.in.H, contact_cell);
-        pass.grid_built = true;
-    }
-    const std::size_t n = gather_ends(s.grid, circle, cb.ja, cb.jb, gx, gy, s.found.data(), s.found_q.data(),
-                                      s.ends_near.data(), s);
-    return sort_unique(s.ends_near.data(), n);
-}
-
 // Step 1 when most ends are near: every end measured from the end table, two
 // at a time in double as Circle measures them (float differences, squares
 // summed in double; the thin band around the radius through the root), so
@@ -639,9 +603,13 @@ std::size_t ends_inside_by_scan(ContactPass& pass, const ContactBone& cb)
     const Circle& circle = cb.circle;
     if (!(circle.radius > 0 && std::isfinite(circle.mx) && std::isfinite(circle.my)))
         return 0;
+    const int jc = pass.md.joint_count;
+    if (!pass.end_table) {
+        s.fill_end_table(pass.md.joints.data(), pass.md.bone_count, jc);
+        pass.end_table = true;
+    }
     float* const xs = s.end_x.data();
     float* const ys = s.end_y.data();
-    const int jc = pass.md.joint_count;
     const float far = std::numeric_limits<float>::infinity();
     auto sharers = [&](auto&& f) {
         for (const int j : {cb.ja, cb.jb})
@@ -722,6 +690,39 @@ void end_table_moved(Scratch& s, const TJoint* joints, int joint)
         s.end_x[static_cast<std::size_t>(code)] = p.x;
         s.end_y[static_cast<std::size_t>(code)] = p.y;
     }
+}
+
+// Step 1 of a bone's turn: the codes of the ends inside its circle now,
+// rising, in s.ends_near; returns their count. A joint moves only when it is
+// inside some circle, so an end outside now cannot be inside at its turn.
+// Where the joints in the circle's box are so many that gathering them from
+// the grid costs more than measuring every end, every end is measured
+// (ends_inside_by_scan); before the grid exists, the box's share of the
+// joints' spread stands for its count.
+std::size_t ends_inside(ContactPass& pass, const ContactBone& cb)
+{
+    Scratch& s = pass.s;
+    const Circle& circle = cb.circle;
+    if (!(circle.radius > 0 && std::isfinite(circle.mx) && std::isfinite(circle.my)))
+        return 0;
+    const double gx = circle.radius + slack(circle.mx, circle.radius);
+    const double gy = circle.radius + slack(circle.my, circle.radius);
+    const int bc = pass.md.bone_count;
+    const int jc = pass.md.joint_count;
+    if (!pass.grid_built) {
+        if (pass.spread == 0)
+            pass.spread = joint_spread(pass.md.joints.data(), jc);
+        if (jc * std::min(1.0, 4.0 * gx * gy / pass.spread) * scan_share > bc)
+            return ends_inside_by_scan(pass, cb);
+        s.grid.build(pass.md.joints.data(), jc, pass.in.W, pass.in.H, contact_cell);
+        pass.grid_built = true;
+    }
+    const Grid::Cells box = s.grid.cells(circle.mx - gx, circle.mx + gx, circle.my - gy, circle.my + gy);
+    if (s.grid.count(box) * scan_share > bc)
+        return ends_inside_by_scan(pass, cb);
+    const std::size_t n =
+        gather_ends(s.grid, box, circle, cb.ja, cb.jb, s.found.data(), s.found_q.data(), s.ends_near.data(), s);
+    return sort_unique(s.ends_near.data(), n);
 }
 
 // Step 2: every entry of row i for a bone with no end inside becomes 2. The
@@ -881,8 +882,7 @@ void contact_pass_fast(Model& md, const StepInput& in, Scratch& s)
     s.ends_near.resize(2 * static_cast<std::size_t>(bc) + 8);
     s.pushed_ends.resize(2 * static_cast<std::size_t>(bc) + 4);
     s.pushed_in.assign(static_cast<std::size_t>(jc) + 1, 0);
-    s.fill_end_table(joints, bc, jc);
-    ContactPass pass{md, s, in, cm.rows_listed, false, joint_spread(joints, jc), 0};
+    ContactPass pass{md, s, in, cm.rows_listed};
 
     for (int i = 1; i <= bc; ++i) {
         if (!s.bone_contact[static_cast<std::size_t>(i)])
@@ -899,14 +899,15 @@ void contact_pass_fast(Model& md, const StepInput& in, Scratch& s)
         // them before), whose |u| is len, the root of the same squares.
         // Computed here, its divisions overlap the gathering.
         ContactBone cb{i, ja, jb, a, b, len, Circle(mx, my, D(len) * 0.5), Frame(direction_fast(a, b, len))};
-        const std::size_t n = scan_pays(pass, cb) ? ends_inside_by_scan(pass, cb) : ends_inside(pass, cb);
+        const std::size_t n = ends_inside(pass, cb);
         const std::size_t kept = forget_ends_outside(pass, cb, n);
         const std::size_t pushes = answer_ends_inside(pass, cb, n, kept);
         if (pushes > 0) {
             s.pushed_ends[pushes] = ja;
             s.pushed_ends[pushes + 1] = jb;
             for (std::size_t p = 0; p < pushes + 2; ++p) {
-                end_table_moved(s, joints, s.pushed_ends[p]);
+                if (pass.end_table)
+                    end_table_moved(s, joints, s.pushed_ends[p]);
                 if (pass.grid_built)
                     s.grid.moved(s.pushed_ends[p]);
             }
