@@ -591,6 +591,20 @@ double joint_spread(const TJoint* joints, int jc)
     return std::max((hx - lx) * (hy - ly), 1.0);
 }
 
+// Writes code + lane at near[n] for every lane set in the four bits of mask,
+// in lane order, without a branch; returns the new count.
+inline std::size_t append_lanes(int* near, std::size_t n, int code, int mask)
+{
+    near[n] = code;
+    n += static_cast<std::size_t>(mask & 1);
+    near[n] = code + 1;
+    n += static_cast<std::size_t>(mask >> 1 & 1);
+    near[n] = code + 2;
+    n += static_cast<std::size_t>(mask >> 2 & 1);
+    near[n] = code + 3;
+    return n + static_cast<std::size_t>(mask >> 3 & 1);
+}
+
 // Step 1 when most ends are near: every end measured from the end table, two
 // at a time in double as Circle measures them (float differences, squares
 // summed in double; the thin band around the radius through the root), so
@@ -643,10 +657,7 @@ std::size_t ends_inside_by_scan(ContactPass& pass, const ContactBone& cb)
         const int sure_in = _mm_movemask_ps(_mm_cmplt_ps(qf, surely_in));
         const int sure_out = _mm_movemask_ps(_mm_cmpge_ps(qf, surely_out));
         if ((sure_in | sure_out) == 15) {
-            for (int lane = 0; lane < 4; ++lane) {
-                near[n] = code + lane;
-                n += static_cast<std::size_t>(sure_in >> lane & 1);
-            }
+            n = append_lanes(near, n, code, sure_in);
             continue;
         }
         const __m128d xl = _mm_cvtps_pd(dx);
@@ -662,10 +673,7 @@ std::size_t ends_inside_by_scan(ContactPass& pass, const ContactBone& cb)
             if (circle.inside(xs[code + lane], ys[code + lane]))
                 in |= 1 << lane;
         }
-        for (int lane = 0; lane < 4; ++lane) {
-            near[n] = code + lane;
-            n += static_cast<std::size_t>(in >> lane & 1);
-        }
+        n = append_lanes(near, n, code, in);
     }
 
     const TJoint* const joints = pass.md.joints.data();
