@@ -75,3 +75,23 @@ inline constexpr int key_lo(int key) { return key & (key_base - 1); }
 inline constexpr float repel_reach = 5.0f;
 
 }  // namespace zolt
+
+namespace zolt::tuning {
+
+// Repulsion column width, px: joints are bucketed by x, and a close pair
+// (|dx| < 5) must lie in one column or two neighbouring ones whatever the
+// rounding of the column number, so the width stays well above 5. Wider
+// columns mean more pairs tested, narrower ones more columns to walk.
+inline constexpr double repel_column = 8.0;
+
+// Columns at most: bounds the column table for huge windows; beyond it the
+// columns only get fuller.
+inline constexpr int max_repel_columns = 4096;
+
+// The repulsion lists pairs from the columns while the pairs they test, times
+// this, stay below all pairs; beyond, joints crowd (a knot of coincident
+// joints, a crowd in a tiny window) and the four-at-a-time plain loop, which
+// tests a pair for less than a sweep spends on one, costs less.
+inline constexpr std::uint64_t sweep_share = 8;
+
+}  // namespace zolt::tuning
