@@ -38,7 +38,7 @@ struct Link {
 constexpr int turn_words = (joint_slots + 64) / 64;
 
 struct RepelScratch {
-    std::vector<int> start;        // Columns: per column its first entry; one extra at the end
+    std::vector<int> start;        // Columns: per column its first entry; two extra at the end
     std::vector<int> count;        // Columns: joints per column while building
     std::vector<float> sx, sy;     // Columns: entries' positions, padded with NaN
     std::vector<int> sj;           // Columns: entries' joints
@@ -67,7 +67,7 @@ struct RepelScratch {
     {
         constexpr std::size_t joints = joint_slots + 2;
         for (auto* v : {&start, &count})
-            v->reserve(static_cast<std::size_t>(max_repel_columns) + 1);
+            v->reserve(static_cast<std::size_t>(max_repel_columns) + 2);
         for (auto* v : {&sj, &col, &slot, &head})
             v->reserve(joints);
         for (auto* v : {&sx, &sy, &px, &py})
@@ -198,7 +198,7 @@ public:
         }
         // The tested pairs, from the counts; then the counts become starts.
         std::uint64_t tested = 0;
-        s_.start.resize(static_cast<std::size_t>(nc_) + 1);
+        s_.start.resize(static_cast<std::size_t>(nc_) + 2);
         int* const start = s_.start.data();
         int run = 0;
         for (int c = 0; c < nc_; ++c) {
@@ -208,7 +208,7 @@ public:
             run += count[c];
             count[c] = start[c];
         }
-        start[nc_] = run;
+        start[nc_] = start[nc_ + 1] = run;
         n_ = run;
         s_.sx.resize(static_cast<std::size_t>(run) + padding);
         s_.sy.resize(static_cast<std::size_t>(run) + padding);
@@ -236,27 +236,30 @@ public:
         return tested;
     }
 
-    // Calls f(j, m) for every pair of entries with |dx| < 5 and |dy| < 5.
+    // Calls f(j, m) for every pair of entries with |dx| < 5 and |dy| < 5:
+    // each entry against the rest of its column and the next one.
     template <typename F>
     void sweep(F&& f) const
     {
         const int* const start = s_.start.data();
+        const int* const col = s_.col.data();
         const float* const xs = s_.sx.data();
         const float* const ys = s_.sy.data();
         const int* const ids = s_.sj.data();
-        for (int c = 0; c < nc_; ++c) {
-            const int stop = start[std::min(c + 2, nc_)];
-            for (int e = start[c], end = start[c + 1]; e < end; ++e) {
-                const __m128 x = _mm_set1_ps(xs[e]);
-                const __m128 y = _mm_set1_ps(ys[e]);
-                // Eight lanes a round, so that most entries take one: lanes
-                // past stop lie two columns on or in the padding, and fail.
-                for (int g = e + 1; g < stop; g += 8) {
-                    int lanes = close_lanes(x, y, xs + g, ys + g) | close_lanes(x, y, xs + g + 4, ys + g + 4) << 4;
-                    for (; lanes != 0; lanes &= lanes - 1)
-                        f(ids[e], ids[g + __builtin_ctz(static_cast<unsigned>(lanes))]);
-                }
-            }
+        for (int e = 0; e < n_; ++e) {
+            const int stop = start[col[ids[e]] + 2];
+            const __m128 x = _mm_set1_ps(xs[e]);
+            const __m128 y = _mm_set1_ps(ys[e]);
+            // Eight lanes a round, and a first round whatever stop says, so
+            // that most entries take one round and no branch: lanes past stop
+            // lie two columns on or in the padding, and fail.
+            int g = e + 1;
+            do {
+                int lanes = close_lanes(x, y, xs + g, ys + g) | close_lanes(x, y, xs + g + 4, ys + g + 4) << 4;
+                for (; lanes != 0; lanes &= lanes - 1)
+                    f(ids[e], ids[g + __builtin_ctz(static_cast<unsigned>(lanes))]);
+                g += 8;
+            } while (g < stop);
         }
     }
 
@@ -300,7 +303,7 @@ public:
         const int c = s_.col[static_cast<std::size_t>(j)];
         const __m128 x = _mm_set1_ps(xs[e]);
         const __m128 y = _mm_set1_ps(ys[e]);
-        for (int g = s_.start[static_cast<std::size_t>(std::max(c - 1, 0))], stop = s_.start[static_cast<std::size_t>(std::min(c + 2, nc_))]; g < stop; g += 4) {
+        for (int g = s_.start[static_cast<std::size_t>(std::max(c - 1, 0))], stop = s_.start[static_cast<std::size_t>(c + 2)]; g < stop; g += 4) {
             for (int lanes = close_lanes(x, y, xs + g, ys + g); lanes != 0; lanes &= lanes - 1) {
                 const int m = ids[g + __builtin_ctz(static_cast<unsigned>(lanes))];
                 if (m != j)
