@@ -48,6 +48,7 @@ struct RepelScratch {
     std::uint64_t turns[turn_words] = {};  // joints with listed partners
     std::vector<int> near;         // partners of the joint whose turn it is
     std::vector<float> px, py;     // repel_ends_dense: joint positions, padded
+    std::uint64_t pushes = 0;      // pushes of the last step, either path
 
     // Lists the higher of joints j and m for the turn of the lower.
     void note(int j, int m)
@@ -73,7 +74,7 @@ struct RepelScratch {
         for (auto* v : {&sx, &sy, &px, &py})
             v->reserve(joints + 16);
         near.reserve(4 * joints);
-        links.reserve(joints * joints / 2 / sweep_share + note_room);
+        links.reserve(joints * joints / 2 / sweep_pair_cost + note_room);
     }
 };
 
@@ -141,6 +142,7 @@ void repel_ends_dense(Model& md, RepelScratch& s)
                 if (b > jc)
                     break;
                 if (push_apart(a, joints[b])) {
+                    ++s.pushes;
                     xs[i - 1] = a.x;
                     ys[i - 1] = a.y;
                     xs[b - 1] = joints[b].x;
@@ -395,8 +397,9 @@ void push_listed_pairs(Model& md, Columns& cols, RepelScratch& s)
 
 // Joint pairs that a push can touch: |dx| < 5 and |dy| < 5, since a float
 // distance is never below either coordinate difference. Listed once from the
-// columns, then walked in the plain order; where joints crowd, the plain loop
-// four pairs at a time instead.
+// columns, then walked in the plain order; where joints crowd or push much
+// (pushes come back step after step, so the last step's count stands for
+// this one's), the plain loop four pairs at a time instead.
 void repel_ends_fast(Model& md, const StepInput& in)
 {
     RepelScratch& s = repel_scratch();
@@ -405,7 +408,10 @@ void repel_ends_fast(Model& md, const StepInput& in)
         return;
     Columns cols(s);
     const std::uint64_t all = static_cast<std::uint64_t>(jc) * static_cast<std::uint64_t>(jc - 1) / 2;
-    if (cols.build(md.joints.data(), jc, in.W) * sweep_share > all) {
+    const std::uint64_t tested = cols.build(md.joints.data(), jc, in.W);
+    const bool dense = tested * sweep_pair_cost + s.pushes * sweep_push_cost > all;
+    s.pushes = 0;
+    if (dense) {
         repel_ends_dense(md, s);
         return;
     }

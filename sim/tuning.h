@@ -88,10 +88,14 @@ inline constexpr double repel_column = 8.0;
 // columns only get fuller.
 inline constexpr int max_repel_columns = 4096;
 
-// The repulsion lists pairs from the columns while the pairs they test, times
-// this, stay below all pairs; beyond, joints crowd (a knot of coincident
-// joints, a crowd in a tiny window) and the four-at-a-time plain loop, which
-// tests a pair for less than a sweep spends on one, costs less.
-inline constexpr std::uint64_t sweep_share = 8;
+// The repulsion lists pairs from the columns unless the pairs they test times
+// the first, plus the last step's pushes times the second, pass all pairs;
+// then the four-at-a-time plain loop, which tests a pair for about a quarter
+// of what the sweep spends on one and needs nothing after a push but to go
+// on, costs less (a knot of coincident joints, a crowd in a tiny window, a
+// row of joints pushing each other step after step). A push in the listed
+// path costs two entry moves, two look-ups and the notes, some 400 pairs' worth.
+inline constexpr std::uint64_t sweep_pair_cost = 4;
+inline constexpr std::uint64_t sweep_push_cost = 400;
 
 }  // namespace zolt::tuning
