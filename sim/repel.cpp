@@ -1,23 +1,24 @@
 // The bone-end repulsion of the fast step: the plain pair loop's pushes, in
-// its order, over the pairs a grid lists, or four pairs at a time where
-// joints crowd. Bit-identical to repel_ends (phases.cpp).
+// its order, over the pairs that columns of the joints list, or four pairs at
+// a time where joints crowd. Bit-identical to repel_ends (phases.cpp).
 //
 // Why it is exact: a push needs 0 < d < 5 with d = dst(dx, dy) >= |dx| and
 // >= |dy| (the squares are exact in double and neither rounding falls below
-// either), so only pairs with |dx| < 5 and |dy| < 5 can push; a pair of
-// joints that both stay put keeps its answer, and after a push the partners
-// of the two moved joints are found again.
+// either), so only pairs with |dx| < 5 and |dy| < 5 can push. Columns are
+// wider than 5, so such a pair lies in one column or two neighbouring ones.
+// A pair of joints that both stay put keeps its answer, and after a push the
+// partners of the two moved joints are found again. NaN fails every test, as
+// it fails d < 5 in the plain loop; so does an infinite difference.
 #include "sim/repel.h"
 
-#include "sim/grid.h"
 #include "sim/sorting.h"
 #include "sim/tuning.h"
 #include "sim/vec.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <emmintrin.h>
-#include <functional>
 #include <limits>
 #include <vector>
 
@@ -27,29 +28,53 @@ namespace {
 
 using namespace tuning;
 
-struct RepelScratch {
-    Grid grid;
-    std::vector<int> pairs;     // close pairs pair_key(i, m), i < m, sorted
-    std::vector<int> noted;     // heap of joint pairs met by a moved joint
-    std::vector<int> near;      // partners of the joint whose turn it is
-    std::vector<int> bucket, sorted;  // sort_keys
-    std::vector<float> px, py;  // repel_ends_dense: joint positions, padded
+// A listed partner: joint `partner` for the turn of the list's joint, then
+// the link at `next` (-1 ends the list).
+struct Link {
+    int partner;
+    int next;
+};
 
-    // Every list at the most the tables can ask of it, so that no step after
-    // the first allocates, but the note heap: it has no bound short of the
-    // pairs times the joints and keeps the largest size it reached.
+constexpr int turn_words = (joint_slots + 64) / 64;
+
+struct RepelScratch {
+    std::vector<int> start;        // Columns: per column its first entry; two extra at the end
+    std::vector<int> count;        // Columns: joints per column while building
+    std::vector<float> sx, sy;     // Columns: entries' positions, padded with NaN
+    std::vector<int> sj;           // Columns: entries' joints
+    std::vector<int> col, slot;    // per joint: its column and entry, -1 = none
+    std::vector<int> head;         // per joint: its first listed partner, -1 = none
+    std::vector<Link> links;       // listed partners, pooled
+    std::uint64_t turns[turn_words] = {};  // joints with listed partners
+    std::vector<int> near;         // partners of the joint whose turn it is
+    std::vector<float> px, py;     // repel_ends_dense: joint positions, padded
+    std::uint64_t pushes = 0;      // pushes of the last step, either path
+
+    // Lists the higher of joints j and m for the turn of the lower.
+    void note(int j, int m)
+    {
+        const int lo = std::min(j, m);
+        links.push_back(Link{std::max(j, m), head[static_cast<std::size_t>(lo)]});
+        head[static_cast<std::size_t>(lo)] = static_cast<int>(links.size() - 1);
+        turns[lo >> 6] |= std::uint64_t{1} << (lo & 63);
+    }
+
+    // Every list at the most a step can ask of it, so that no step after the
+    // first allocates, but the pool of listed partners: past the sweep's
+    // pairs (bounded by the crowd budget) it takes the pairs that pushes make
+    // close, which have no bound short of the pairs times the joints, and
+    // keeps the largest size it reached.
     RepelScratch()
     {
         constexpr std::size_t joints = joint_slots + 2;
-        constexpr std::size_t cells = static_cast<std::size_t>(max_cells_per_axis) * max_cells_per_axis;
-        grid.reserve(joints, cells);
-        bucket.reserve(std::max<std::size_t>(joints, key_base + 1));
+        for (auto* v : {&start, &count})
+            v->reserve(static_cast<std::size_t>(max_repel_columns) + 2);
+        for (auto* v : {&sj, &col, &slot, &head})
+            v->reserve(joints);
+        for (auto* v : {&sx, &sy, &px, &py})
+            v->reserve(joints + 16);
         near.reserve(4 * joints);
-        pairs.reserve(joints * joints / 2);
-        sorted.reserve(joints * joints / 2);
-        noted.reserve(note_room);
-        px.reserve(joints + 8);
-        py.reserve(joints + 8);
+        links.reserve(joints * joints / 2 / sweep_pair_cost + note_room);
     }
 };
 
@@ -58,30 +83,6 @@ RepelScratch& repel_scratch()
     thread_local RepelScratch s;
     return s;
 }
-
-// Sorts keys pair_key(hi, lo): a stable counting pass on lo, then one on hi
-// (below `buckets`). Linear however many keys share a hi.
-void sort_keys(std::vector<int>& keys, int buckets, RepelScratch& s)
-{
-    const std::size_t n = keys.size();
-    if (n < 2)
-        return;
-    s.sorted.resize(n);
-    s.bucket.resize(std::max<std::size_t>(key_base, static_cast<std::size_t>(buckets)) + 1);
-    int* const count = s.bucket.data();
-    auto pass = [&](const int* in, int* out, int shift, int range) {
-        std::fill(count, count + range + 1, 0);
-        for (std::size_t k = 0; k < n; ++k)
-            ++count[key_lo(in[k] >> shift) + 1];
-        for (int b = 1; b <= range; ++b)
-            count[b] += count[b - 1];
-        for (std::size_t k = 0; k < n; ++k)
-            out[count[key_lo(in[k] >> shift)]++] = in[k];
-    };
-    pass(keys.data(), s.sorted.data(), 0, key_base);
-    pass(s.sorted.data(), keys.data(), key_bits, buckets);
-}
-
 
 // One push of the repulsion, exactly as repel_ends does it; true if a and b
 // were closer than 5 and apart.
@@ -141,6 +142,7 @@ void repel_ends_dense(Model& md, RepelScratch& s)
                 if (b > jc)
                     break;
                 if (push_apart(a, joints[b])) {
+                    ++s.pushes;
                     xs[i - 1] = a.x;
                     ys[i - 1] = a.y;
                     xs[b - 1] = joints[b].x;
@@ -156,156 +158,237 @@ void repel_ends_dense(Model& md, RepelScratch& s)
     }
 }
 
-// Whether joints crowd so that the grid prunes too little: the pairs that
-// share a cell (sum of squared cell counts) measure what the sweep would list.
-bool joints_crowd(const Grid& g, int jc)
-{
-    std::uint64_t crowd = 0;
-    const std::size_t cells = static_cast<std::size_t>(g.nx) * static_cast<std::size_t>(g.ny);
-    for (std::size_t c = 0; c < cells; ++c) {
-        const std::uint64_t k = static_cast<std::uint64_t>(g.start[c + 1] - g.start[c]);
-        crowd += k * k;
-    }
-    return crowd * dense_repel_share > static_cast<std::uint64_t>(jc) * static_cast<std::uint64_t>(jc);
-}
+// The finite joints bucketed by x into columns wider than the reach, each
+// column's entries together in flat arrays that always hold where the joints
+// are: a push moves its joints' entries at once, to a neighbouring column by
+// a swap with that column's edge entry.
+//
+// A joint whose coordinates stop being finite (a push can overflow a float)
+// gets NaN in its entry, which no test passes; a joint that is not finite
+// never moves again (every difference with it is infinite or NaN).
+class Columns {
+public:
+    explicit Columns(RepelScratch& s) : s_(s) {}
 
-// Sorts each row's flat entries by x; a column never falls as x rises, so
-// every cell keeps its slice of the row. Rows are nearly sorted already
-// (cells in order), so insertion moves an entry by a few places at most.
-void sort_rows_by_x(Grid& g)
-{
-    for (int r = 0; r < g.ny; ++r) {
-        const int lo = g.start[static_cast<std::size_t>(r) * static_cast<std::size_t>(g.nx)];
-        const int hi = g.start[static_cast<std::size_t>(r + 1) * static_cast<std::size_t>(g.nx)];
-        for (int e = lo + 1; e < hi; ++e) {
-            const float x = g.ex[static_cast<std::size_t>(e)];
-            if (!(x < g.ex[static_cast<std::size_t>(e - 1)]))
-                continue;
-            const float y = g.ey[static_cast<std::size_t>(e)];
-            const int j = g.ej[static_cast<std::size_t>(e)];
-            int f = e;
-            for (; f > lo && x < g.ex[static_cast<std::size_t>(f - 1)]; --f) {
-                g.ex[static_cast<std::size_t>(f)] = g.ex[static_cast<std::size_t>(f - 1)];
-                g.ey[static_cast<std::size_t>(f)] = g.ey[static_cast<std::size_t>(f - 1)];
-                g.ej[static_cast<std::size_t>(f)] = g.ej[static_cast<std::size_t>(f - 1)];
-                g.pos[static_cast<std::size_t>(g.ej[static_cast<std::size_t>(f)])] = f;
+    // Columns over the joints' x, within a margin around the window; joints
+    // further out share the border columns. Returns the pairs a sweep would
+    // test: those in one column or two neighbouring ones.
+    std::uint64_t build(const TJoint* joints, int jc, int W)
+    {
+        double lx = W + grid_margin, hx = -grid_margin;
+        for (int j = 1; j <= jc; ++j) {
+            const TJoint& p = joints[j];
+            if (std::isfinite(p.x) && std::isfinite(p.y)) {
+                lx = std::min(lx, D(p.x));
+                hx = std::max(hx, D(p.x));
             }
-            g.ex[static_cast<std::size_t>(f)] = x;
-            g.ey[static_cast<std::size_t>(f)] = y;
-            g.ej[static_cast<std::size_t>(f)] = j;
-            g.pos[static_cast<std::size_t>(j)] = f;
+        }
+        lx = std::max(lx, -grid_margin);
+        hx = std::min(hx, std::max(W, 0) + grid_margin);
+        x0_ = std::floor(lx);
+        nc_ = hx >= x0_ ? std::clamp(static_cast<int>((hx - x0_) / repel_column) + 1, 1, max_repel_columns) : 1;
+        s_.count.assign(static_cast<std::size_t>(nc_) + 1, 0);
+        s_.col.resize(static_cast<std::size_t>(jc) + 1);
+        s_.slot.resize(static_cast<std::size_t>(jc) + 1);
+        int* const count = s_.count.data();
+        int* const col = s_.col.data();
+        for (int j = 1; j <= jc; ++j) {
+            const TJoint& p = joints[j];
+            const int c = std::isfinite(p.x) && std::isfinite(p.y) ? column(p.x) : -1;
+            col[j] = c;
+            ++count[c + 1 > 0 ? c : nc_];
+        }
+        // The tested pairs, from the counts; then the counts become starts.
+        std::uint64_t tested = 0;
+        s_.start.resize(static_cast<std::size_t>(nc_) + 2);
+        int* const start = s_.start.data();
+        int run = 0;
+        for (int c = 0; c < nc_; ++c) {
+            const std::uint64_t k = static_cast<std::uint64_t>(count[c]);
+            tested += k * (k - (k > 0)) / 2 + k * static_cast<std::uint64_t>(count[c + 1]);
+            start[c] = run;
+            run += count[c];
+            count[c] = start[c];
+        }
+        start[nc_] = start[nc_ + 1] = run;
+        n_ = run;
+        s_.sx.resize(static_cast<std::size_t>(run) + padding);
+        s_.sy.resize(static_cast<std::size_t>(run) + padding);
+        s_.sj.resize(static_cast<std::size_t>(run) + padding);
+        float* const xs = s_.sx.data();
+        float* const ys = s_.sy.data();
+        int* const ids = s_.sj.data();
+        for (int k = run; k < run + padding; ++k) {
+            xs[k] = ys[k] = std::numeric_limits<float>::quiet_NaN();
+            ids[k] = 0;
+        }
+        int* const slot = s_.slot.data();
+        for (int j = 1; j <= jc; ++j) {
+            const int c = col[j];
+            if (c < 0) {
+                slot[j] = -1;
+                continue;
+            }
+            const int e = count[c]++;
+            xs[e] = joints[j].x;
+            ys[e] = joints[j].y;
+            ids[e] = j;
+            slot[j] = e;
+        }
+        return tested;
+    }
+
+    // Calls f(j, m) for every pair of entries with |dx| < 5 and |dy| < 5:
+    // each entry against the rest of its column and the next one.
+    template <typename F>
+    void sweep(F&& f) const
+    {
+        const int* const start = s_.start.data();
+        const int* const col = s_.col.data();
+        const float* const xs = s_.sx.data();
+        const float* const ys = s_.sy.data();
+        const int* const ids = s_.sj.data();
+        for (int e = 0; e < n_; ++e) {
+            const int stop = start[col[ids[e]] + 2];
+            const __m128 x = _mm_set1_ps(xs[e]);
+            const __m128 y = _mm_set1_ps(ys[e]);
+            // Eight lanes a round, and a first round whatever stop says, so
+            // that most entries take one round and no branch: lanes past stop
+            // lie two columns on or in the padding, and fail.
+            int g = e + 1;
+            do {
+                int lanes = close_lanes(x, y, xs + g, ys + g) | close_lanes(x, y, xs + g + 4, ys + g + 4) << 4;
+                for (; lanes != 0; lanes &= lanes - 1)
+                    f(ids[e], ids[g + __builtin_ctz(static_cast<unsigned>(lanes))]);
+                g += 8;
+            } while (g < stop);
         }
     }
-}
 
-// Every pair with |dx| < 5 and |dy| < 5 on the grid as built, as sorted keys
-// pair_key(i, m), i < m. Rows are taller than 5: a close pair lies in one row
-// or two neighbouring ones; within sorted x, a float difference reaching 5
-// only grows further on.
-void list_close_pairs(Grid& g, int jc, RepelScratch& s)
-{
-    sort_rows_by_x(g);
-    s.pairs.clear();
-    const float* xs = g.ex.data();
-    const float* ys = g.ey.data();
-    const int* ids = g.ej.data();
-    for (int r = 0; r < g.ny; ++r) {
-        const int lo = g.start[static_cast<std::size_t>(r) * static_cast<std::size_t>(g.nx)];
-        const int hi = g.start[static_cast<std::size_t>(r + 1) * static_cast<std::size_t>(g.nx)];
-        const int next_hi = r + 1 < g.ny ? g.start[static_cast<std::size_t>(r + 2) * static_cast<std::size_t>(g.nx)] : hi;
-        int below = hi;
-        for (int e = lo; e < hi; ++e) {
-            const float x = xs[e];
-            const float y = ys[e];
-            const int j = ids[e];
-            auto test = [&](int f) {
-                if (std::fabs(y - ys[f]) < repel_reach) {
-                    const int k = ids[f];
-                    s.pairs.push_back(pair_key(std::min(j, k), std::max(j, k)));
-                }
-            };
-            for (int f = e + 1; f < hi && xs[f] - x < repel_reach; ++f)
-                test(f);
-            while (below < next_hi && x - xs[below] >= repel_reach)
-                ++below;
-            for (int f = below; f < next_hi && xs[f] - x < repel_reach; ++f)
-                test(f);
+    // Takes joint j's entry (it was finite before its push) to where it is now.
+    void moved(const TJoint& joint, int j)
+    {
+        float* const xs = s_.sx.data();
+        float* const ys = s_.sy.data();
+        int e = s_.slot[static_cast<std::size_t>(j)];
+        int c = s_.col[static_cast<std::size_t>(j)];
+        if (!std::isfinite(joint.x) || !std::isfinite(joint.y)) {
+            xs[e] = ys[e] = std::numeric_limits<float>::quiet_NaN();
+            return;
+        }
+        xs[e] = joint.x;
+        ys[e] = joint.y;
+        const int to = column(joint.x);
+        int* const start = s_.start.data();
+        for (; c < to; ++c) {
+            const int edge = --start[c + 1];
+            swap_entries(e, edge);
+            e = edge;
+        }
+        for (; c > to; --c) {
+            const int edge = start[c]++;
+            swap_entries(e, edge);
+            e = edge;
+        }
+        s_.col[static_cast<std::size_t>(j)] = c;
+    }
+
+    // Calls f(m) for every joint m other than j with |dx| < 5 and |dy| < 5
+    // from joint j: all in j's column or the two beside it.
+    template <typename F>
+    void visit_close(int j, F&& f) const
+    {
+        const float* const xs = s_.sx.data();
+        const float* const ys = s_.sy.data();
+        const int* const ids = s_.sj.data();
+        const int e = s_.slot[static_cast<std::size_t>(j)];
+        const int c = s_.col[static_cast<std::size_t>(j)];
+        const __m128 x = _mm_set1_ps(xs[e]);
+        const __m128 y = _mm_set1_ps(ys[e]);
+        for (int g = s_.start[static_cast<std::size_t>(std::max(c - 1, 0))], stop = s_.start[static_cast<std::size_t>(c + 2)]; g < stop; g += 4) {
+            for (int lanes = close_lanes(x, y, xs + g, ys + g); lanes != 0; lanes &= lanes - 1) {
+                const int m = ids[g + __builtin_ctz(static_cast<unsigned>(lanes))];
+                if (m != j)
+                    f(m);
+            }
         }
     }
-    sort_keys(s.pairs, jc + 1, s);
-}
 
-inline bool close_enough(float ax, float ay, float bx, float by)
-{
-    return std::fabs(ax - bx) < repel_reach && std::fabs(ay - by) < repel_reach;
-}
+private:
+    // NaN entries after the last, for the lanes of a round that read past it.
+    static constexpr int padding = 8;
 
-// Calls f(m, x, y) for every joint m of the grid close enough to joint j.
-template <typename F>
-void visit_close(const Grid& g, const TJoint& a, F&& f)
-{
-    if (!std::isfinite(a.x) || !std::isfinite(a.y))
-        return;
-    const double gx = repel_reach + slack(a.x, repel_reach);
-    const double gy = repel_reach + slack(a.y, repel_reach);
-    g.visit(a.x - gx, a.x + gx, a.y - gy, a.y + gy, [&](int m, float mx, float my) {
-        if (close_enough(a.x, a.y, mx, my))
-            f(m);
-    });
-}
+    // Truncation after clamping to >= 0 is floor; never falls as x rises.
+    int column(float x) const
+    {
+        return static_cast<int>(std::clamp((D(x) - x0_) * (1.0 / repel_column), 0.0, nc_ - 1.0));
+    }
+
+    // The lanes of the four entries at xs, ys within |dx| < 5 and |dy| < 5 of (x, y).
+    static int close_lanes(__m128 x, __m128 y, const float* xs, const float* ys)
+    {
+        const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+        const __m128 reach = _mm_set1_ps(repel_reach);
+        const __m128 dx = _mm_and_ps(_mm_sub_ps(x, _mm_loadu_ps(xs)), magnitude);
+        const __m128 dy = _mm_and_ps(_mm_sub_ps(y, _mm_loadu_ps(ys)), magnitude);
+        return _mm_movemask_ps(_mm_and_ps(_mm_cmplt_ps(dx, reach), _mm_cmplt_ps(dy, reach)));
+    }
+
+    void swap_entries(int a, int b)
+    {
+        if (a == b)
+            return;
+        std::swap(s_.sx[static_cast<std::size_t>(a)], s_.sx[static_cast<std::size_t>(b)]);
+        std::swap(s_.sy[static_cast<std::size_t>(a)], s_.sy[static_cast<std::size_t>(b)]);
+        std::swap(s_.sj[static_cast<std::size_t>(a)], s_.sj[static_cast<std::size_t>(b)]);
+        s_.slot[static_cast<std::size_t>(s_.sj[static_cast<std::size_t>(a)])] = a;
+        s_.slot[static_cast<std::size_t>(s_.sj[static_cast<std::size_t>(b)])] = b;
+    }
+
+    RepelScratch& s_;
+    double x0_ = 0;
+    int nc_ = 1;
+    int n_ = 0;
+};
 
 // The plain pair loop over the listed pairs, in its order: the turn of joint
 // i tests its partners m > i rising. A pair of joints that both stay put
-// keeps its answer; when a push moves i and m, the grid follows, i's partners
-// after m are gathered again around its new place, and every joint close to
-// where m landed is noted for the turn of the lower of the two (y < x: y's
-// turn, or x's own), kept in a min-heap of keys. The later of two moves notes
-// a pair, so every close pair is in the lists at its turn.
-void push_listed_pairs(Model& md, RepelScratch& s)
+// keeps its answer; when a push moves i and m, i's partners after m are
+// gathered again around its new place, and every joint close to where m
+// landed is listed for the turn of the lower of the two (both above i). The
+// later of two moves lists a pair, so every close pair is listed at its turn.
+// A turn lists partners only for later turns, so the turns set in `turns`
+// are taken in rising order as they come.
+void push_listed_pairs(Model& md, Columns& cols, RepelScratch& s)
 {
     TJoint* const joints = md.joints.data();
-    Grid& g = s.grid;
-    s.noted.clear();
-    auto add_note = [&](int y, int x) {
-        s.noted.push_back(pair_key(y, x));
-        std::push_heap(s.noted.begin(), s.noted.end(), std::greater<>());
-    };
-    std::size_t p = 0;
-    for (;;) {
-        int i = std::numeric_limits<int>::max();
-        if (p < s.pairs.size())
-            i = key_hi(s.pairs[p]);
-        if (!s.noted.empty())
-            i = std::min(i, key_hi(s.noted.front()));
-        if (i == std::numeric_limits<int>::max())
-            break;
-        s.near.clear();
-        for (; p < s.pairs.size() && key_hi(s.pairs[p]) == i; ++p)
-            s.near.push_back(key_lo(s.pairs[p]));
-        while (!s.noted.empty() && key_hi(s.noted.front()) == i) {
-            s.near.push_back(key_lo(s.noted.front()));
-            std::pop_heap(s.noted.begin(), s.noted.end(), std::greater<>());
-            s.noted.pop_back();
-        }
-        sort_unique(s.near);
-        TJoint& a = joints[i];
-        for (std::size_t e = 0; e < s.near.size(); ++e) {
-            const int m = s.near[e];
-            if (!push_apart(a, joints[m]))
-                continue;
-            g.moved(i);
-            g.moved(m);
-            visit_close(g, joints[m], [&](int y) {
-                if (y > i && y != m)
-                    y < m ? add_note(y, m) : add_note(m, y);
-            });
+    for (int w = 0; w < turn_words; ++w) {
+        while (s.turns[w] != 0) {
+            const int i = w * 64 + __builtin_ctzll(s.turns[w]);
+            s.turns[w] &= s.turns[w] - 1;
             s.near.clear();
-            visit_close(g, a, [&](int y) {
-                if (y > m)
-                    s.near.push_back(y);
-            });
+            for (int h = s.head[static_cast<std::size_t>(i)]; h >= 0; h = s.links[static_cast<std::size_t>(h)].next)
+                s.near.push_back(s.links[static_cast<std::size_t>(h)].partner);
             sort_unique(s.near);
-            e = static_cast<std::size_t>(-1);
+            TJoint& a = joints[i];
+            for (std::size_t e = 0; e < s.near.size(); ++e) {
+                const int m = s.near[e];
+                if (!push_apart(a, joints[m]))
+                    continue;
+                cols.moved(a, i);
+                cols.moved(joints[m], m);
+                cols.visit_close(m, [&](int y) {
+                    if (y > i)
+                        s.note(y, m);
+                });
+                s.near.clear();
+                cols.visit_close(i, [&](int y) {
+                    if (y > m)
+                        s.near.push_back(y);
+                });
+                sort_unique(s.near);
+                e = static_cast<std::size_t>(-1);
+            }
         }
     }
 }
@@ -313,20 +396,29 @@ void push_listed_pairs(Model& md, RepelScratch& s)
 }  // namespace
 
 // Joint pairs that a push can touch: |dx| < 5 and |dy| < 5, since a float
-// distance is never below either coordinate difference. Listed once on a
-// fresh grid, then walked in the plain order; where joints crowd, the plain
-// loop four pairs at a time instead.
+// distance is never below either coordinate difference. Listed once from the
+// columns, then walked in the plain order; where joints crowd or push much
+// (pushes come back step after step, so the last step's count stands for
+// this one's), the plain loop four pairs at a time instead.
 void repel_ends_fast(Model& md, const StepInput& in)
 {
     RepelScratch& s = repel_scratch();
     const int jc = md.joint_count;
-    s.grid.build(md.joints.data(), jc, in.W, in.H, repel_cell);
-    if (joints_crowd(s.grid, jc)) {
+    if (jc < 2)
+        return;
+    Columns cols(s);
+    const std::uint64_t all = static_cast<std::uint64_t>(jc) * static_cast<std::uint64_t>(jc - 1) / 2;
+    const std::uint64_t tested = cols.build(md.joints.data(), jc, in.W);
+    const bool dense = tested * sweep_pair_cost + s.pushes * sweep_push_cost > all;
+    s.pushes = 0;
+    if (dense) {
         repel_ends_dense(md, s);
         return;
     }
-    list_close_pairs(s.grid, jc, s);
-    push_listed_pairs(md, s);
+    s.head.assign(static_cast<std::size_t>(jc) + 1, -1);
+    s.links.clear();
+    cols.sweep([&](int j, int m) { s.note(j, m); });
+    push_listed_pairs(md, cols, s);
 }
 
 }  // namespace zolt

@@ -75,3 +75,27 @@ inline constexpr int key_lo(int key) { return key & (key_base - 1); }
 inline constexpr float repel_reach = 5.0f;
 
 }  // namespace zolt
+
+namespace zolt::tuning {
+
+// Repulsion column width, px: joints are bucketed by x, and a close pair
+// (|dx| < 5) must lie in one column or two neighbouring ones whatever the
+// rounding of the column number, so the width stays well above 5. Wider
+// columns mean more pairs tested, narrower ones more columns to walk.
+inline constexpr double repel_column = 8.0;
+
+// Columns at most: bounds the column table for huge windows; beyond it the
+// columns only get fuller.
+inline constexpr int max_repel_columns = 4096;
+
+// The repulsion lists pairs from the columns unless the pairs they test times
+// the first, plus the last step's pushes times the second, pass all pairs;
+// then the four-at-a-time plain loop, which tests a pair for about a quarter
+// of what the sweep spends on one and needs nothing after a push but to go
+// on, costs less (a knot of coincident joints, a crowd in a tiny window, a
+// row of joints pushing each other step after step). A push in the listed
+// path costs two entry moves, two look-ups and the notes, some 400 pairs' worth.
+inline constexpr std::uint64_t sweep_pair_cost = 4;
+inline constexpr std::uint64_t sweep_push_cost = 400;
+
+}  // namespace zolt::tuning

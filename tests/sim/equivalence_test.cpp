@@ -1,16 +1,19 @@
 // The pruned step must give exactly the floats of the plain loops.
 #include "scene.h"
+#include "sim/repel.h"
 #include "sim/run_control.h"
 #include "sim/step.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -457,4 +460,52 @@ TEST(StepEquivalence, ReadingTheMemoryKeepsTheStepsNotesWritingDropsThem)
     cm.side_memo(3, 1, 1) = cm.side_memo(3, 1, 1);
     EXPECT_FALSE(cm.rows_listed);
     EXPECT_FALSE(cm.sharers_clean);
+}
+
+// The repulsion alone on hand-placed joints among a sparse scatter (so that
+// the fast path lists pairs rather than running the plain loop): exact
+// distances of 5, signed zeros, pushes that send a joint into a third one
+// later in the order, across many columns, or out of the float range.
+TEST(StepEquivalence, RepulsionOnHandPlacedJointsMatchesThePlainLoop)
+{
+    struct Layout {
+        const char* name;
+        std::vector<std::array<float, 2>> joints;
+    };
+    const Layout layouts[] = {
+        {"a lattice 5 apart", {{100, 100}, {105, 100}, {100, 105}, {105, 105}, {110, 100}, {103, 104}}},
+        {"signed zeros", {{0.0f, 0.0f}, {-0.0f, 0.0f}, {0.0f, -0.0f}, {-0.0f, -0.0f}, {3.0f, -0.0f}}},
+        {"a row 4 apart, each push into the next", {{200, 50}, {204, 50}, {208, 50}, {212, 50}, {216, 50}, {220, 50}}},
+        {"the same row, later joints first", {{220, 60}, {216, 60}, {212, 60}, {208, 60}, {204, 60}, {200, 60}}},
+        // 1 and 2 land 200 px apart, beside 3 and 4.
+        {"pushes 200 px and 10,000 px away",
+         {{600, 300}, {600.05f, 300}, {401, 300}, {799, 300.5f}, {0, 300}, {0.001f, 300}, {600, 301}}},
+        {"a push out of the float range", {{0, 10}, {1e-39f, 10}, {0, 11}, {3.4e38f, 10}, {3.4e38f, 12}}},
+        {"a knot beside a lone joint", {{500, 500}, {500, 500}, {500, 500}, {502, 500}, {500, 500}}},
+    };
+    for (const Layout& layout : layouts) {
+        Model fast;
+        std::uint32_t seed = 7;
+        int j = 0;
+        for (const auto& p : layout.joints) {
+            ++j;
+            fast.joints[j].x = p[0];
+            fast.joints[j].y = p[1];
+        }
+        // The scatter, interleaved in number with the placed joints' partners.
+        for (; j < 400; ++j) {
+            seed = seed * 1664525u + 1013904223u;
+            fast.joints[j + 1].x = static_cast<float>(seed >> 16) * (2000.0f / 65536.0f);
+            seed = seed * 1664525u + 1013904223u;
+            fast.joints[j + 1].y = static_cast<float>(seed >> 16) * (900.0f / 65536.0f);
+        }
+        fast.joint_count = j;
+        Model plain = fast;
+        const StepInput in = StepInput::for_client(1600, 900);
+        for (int n = 1; n <= 3; ++n) {
+            repel_ends_fast(fast, in);
+            repel_ends(plain);
+            ASSERT_EQ(difference(fast, plain), "") << layout.name << ", pass " << n;
+        }
+    }
 }
