@@ -14,13 +14,10 @@ namespace zolt::tuning {
 // mean more empty cells per query, larger ones more joints outside the circle.
 inline constexpr double contact_cell = 32.0;
 
-// Repulsion grid cell, px. Must be at least the reach of 5 (the pair sweep
-// looks only at one row and the next); 16 keeps a crowded cell short.
-inline constexpr double repel_cell = 16.0;
-
-// How far the grids reach beyond the window, px. Joints further out share the
-// border cells (queries stay exact, only slower); joints bouncing off a wall
-// overshoot by far less than this.
+// How far the contact grid and the repulsion columns reach beyond the
+// window, px. Joints further out share the border cells or columns (queries
+// stay exact, only slower); joints bouncing off a wall overshoot by far less
+// than this.
 inline constexpr double grid_margin = 256.0;
 
 // Cells per axis at most: bounds the cell tables (512 x 512, 1 MB each,
@@ -44,19 +41,14 @@ inline constexpr std::size_t bitmap_sort_from = 24;
 // more on the crowded scenes.
 inline constexpr double scan_share = 4.0;
 
-// The repulsion runs the four-at-a-time pair loop instead of the grid when
-// the pairs sharing a cell (sum of squared cell counts), times this, exceed
-// joints squared: the loop tests a pair in about 1/300 of what the grid path
-// spends on a listed pair (sweep, sort, test, notes).
-inline constexpr std::uint64_t dense_repel_share = 300;
-
 // Relative band around a contact radius inside which the exact root decides;
 // outside it the squared distance does. dst rounds to float (2^-24 relative),
 // so 2^-20 leaves sixteen times that.
 inline constexpr double circle_band = 0x1p-20;
 
-// Room the repulsion's heap of noted pairs starts with; it has no bound short
-// of pairs times joints and keeps the largest size it reached.
+// Room the repulsion's pool of listed partners has beyond the sweep's pairs,
+// for the pairs that pushes make close; they have no bound short of pairs
+// times joints, and the pool keeps the largest size it reached.
 inline constexpr std::size_t note_room = 1 << 16;
 
 }  // namespace zolt::tuning
