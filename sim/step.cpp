@@ -626,11 +626,24 @@ std::size_t ends_inside_by_scan(ContactPass& pass, const ContactBone& cb)
     float* const ys = s.end_y.data();
     const float far = std::numeric_limits<float>::infinity();
     auto sharers = [&](auto&& f) {
-        for (const int j : {cb.ja, cb.jb})
-            for_each_end(s, j, jc, [&](int code) {
-                f(code & ~1);
-                f(code | 1);
-            });
+        const bool valid = cb.ja >= 1 && cb.ja <= jc && cb.jb >= 1 && cb.jb <= jc;
+        if (valid) {
+            for (const int j : {cb.ja, cb.jb})
+                for_each_end(s, j, jc, [&](int code) {
+                    f(code & ~1);
+                    f(code | 1);
+                });
+            return;
+        }
+        // A damaged joint number has no ends listed; sharing goes by number.
+        for (int m = 1; m <= pass.md.bone_count; ++m) {
+            const int j1 = s.bone_ja[static_cast<std::size_t>(m)];
+            const int j2 = s.bone_jb[static_cast<std::size_t>(m)];
+            if (j1 == cb.ja || j1 == cb.jb || j2 == cb.ja || j2 == cb.jb) {
+                f(2 * m);
+                f(2 * m + 1);
+            }
+        }
     };
     sharers([&](int code) { xs[code] = ys[code] = far; });
 
