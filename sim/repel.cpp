@@ -375,6 +375,7 @@ void push_listed_pairs(Model& md, Columns& cols, RepelScratch& s)
                 const int m = s.near[e];
                 if (!push_apart(a, joints[m]))
                     continue;
+                ++s.pushes;
                 cols.moved(a, i);
                 cols.moved(joints[m], m);
                 cols.visit_close(m, [&](int y) {
