@@ -1,11 +1,12 @@
-// The step against the plain reference loops: speed of both in the same run,
-// their ratio, a bit-for-bit comparison after 1000 steps from the warmed-up
-// scenes, and the heap allocations the step makes once warm (counted by the
-// replaced global operator new below).
+// The step against the plain reference loops: speed of both in the same run
+// (the fastest of three rounds each), their ratio, a bit-for-bit comparison
+// after 1000 steps from the warmed-up scenes, and the heap allocations the
+// step makes once warm (counted by the replaced global operator new below).
 #include "scenes.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -116,13 +117,22 @@ Check check_after(const SceneSpec& spec, int steps)
     return check;
 }
 
+// Keeps the fastest repetition of each benchmark: on a shared machine a
+// neighbour only ever adds time, so the minimum is the steadiest measure of
+// the code, and fast and plain are measured alike.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            seconds_[r.benchmark_name()] = r.GetAdjustedCPUTime();
+        for (const Run& r : runs) {
+            if (r.run_type != Run::RT_Iteration)
+                continue;
+            const std::string name = r.run_name.str();
+            const double t = r.GetAdjustedCPUTime();
+            const auto it = seconds_.find(name);
+            seconds_[name] = it == seconds_.end() ? t : std::min(it->second, t);
+        }
     }
     double time(const std::string& name) const
     {
@@ -138,13 +148,17 @@ private:
 
 int main(int argc, char** argv)
 {
-    for (const SceneSpec& spec : scenes) {
-        benchmark::RegisterBenchmark((std::string("step/") + spec.name).c_str(),
-                                     [&spec](benchmark::State& s) { run_steps<step>(s, spec); })
-            ->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark((std::string("plain_reference/") + spec.name).c_str(),
-                                     [&spec](benchmark::State& s) { run_steps<plain_step>(s, spec); })
-            ->Unit(benchmark::kMicrosecond);
+    // Fast and plain take turns, three times each, so that a slow spell of
+    // the machine falls on both.
+    for (int round = 0; round < 3; ++round) {
+        for (const SceneSpec& spec : scenes) {
+            benchmark::RegisterBenchmark((std::string("step/") + spec.name).c_str(),
+                                         [&spec](benchmark::State& s) { run_steps<step>(s, spec); })
+                ->Unit(benchmark::kMicrosecond);
+            benchmark::RegisterBenchmark((std::string("plain_reference/") + spec.name).c_str(),
+                                         [&spec](benchmark::State& s) { run_steps<plain_step>(s, spec); })
+                ->Unit(benchmark::kMicrosecond);
+        }
     }
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
