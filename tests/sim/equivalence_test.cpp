@@ -305,6 +305,55 @@ void place(Model& m, int j, float x, float y)
 
 }  // namespace
 
+// Ends placed a few float steps either side of contact circles, where the
+// fast step's squared-length bounds hand over to the exact root: three circles
+// of radius 100 (contact bones 200 long, lying flat), probed from ten
+// directions whose distances are exact in float ((0, 100), (60, 80), (80, 60)
+// and their mirrors), each probe moved 0 to 8 float steps (2^-15 here) in y.
+// With 16 far bones the crowd in each circle's box makes every end be
+// measured from the end table; with 60 the grid gathers them.
+TEST(StepEquivalence, EndsAtTheEdgeOfAContactCircleMatchThePlainLoops)
+{
+    const float ulp = 0x1p-15f;
+    const int offsets[] = {-8, -6, -4, -3, -2, -1, 0, 1, 2, 3, 4, 6, 8};
+    const float directions[][2] = {{0, 100}, {0, -100}, {60, 80}, {60, -80}, {-60, 80},
+                                   {-60, -80}, {80, 60}, {80, -60}, {-80, 60}, {-80, -60}};
+    const float centres[][2] = {{300, 300}, {700, 300}, {300, 700}};
+    for (const int far_bones : {16, 60}) {
+        Model fast;
+        fast.settings.gravity = 0;
+        int probe = 0;
+        for (const auto& c : centres) {
+            test::add_bone(fast, {c[0] - 100, c[1], c[0] + 100, c[1], false, false, true});
+            for (const auto& d : directions) {
+                // The far end 1.2 times as far out: outside the circle, mostly inside its box.
+                const float y = c[1] + d[1] + static_cast<float>(offsets[probe++ % 13]) * ulp;
+                test::add_bone(fast, {c[0] + d[0], y, c[0] + d[0] * 1.2f, c[1] + d[1] * 1.2f});
+            }
+        }
+        for (int b = 0; b < far_bones; ++b) {
+            const float x = 900 + static_cast<float>(b % 20) * 30;
+            const float y = 500 + static_cast<float>(b / 20) * 30;
+            test::add_bone(fast, {x, y, x + 8, y});
+        }
+        execute(fast);
+        Model plain = fast;
+        for (int n = 1; n <= 2; ++n) {
+            StepInput in = StepInput::for_client(1600, 900);
+            in.tick = n;
+            step(fast, in);
+            plain_step(plain, in);
+            ASSERT_EQ(difference(fast, plain), "") << far_bones << " far bones, step " << n;
+        }
+        // The probes inside were answered (their sides known), those outside forgotten.
+        int inside = 0;
+        for (int m = 2; m <= 1 + 3 * 11; ++m)
+            inside += plain.contact_memory->side_memo(1, m, 1) != 2;
+        EXPECT_GT(inside, 0) << far_bones << " far bones";
+        EXPECT_LT(inside, 10) << far_bones << " far bones";
+    }
+}
+
 // The families of scenes where a shortcut of the fast step could part from
 // the plain loops: crowds near the bone limit, long bones, coincident joints,
 // values far outside the window or not finite at all, the walls moving, the
