@@ -12,6 +12,7 @@
 
 #include "cli.h"
 #include "documents/jpeg/jpeg_picture.h"
+#include "scripted_jpeg.h"
 
 namespace {
 
@@ -22,21 +23,7 @@ using Bytes = std::vector<std::uint8_t>;
 // once (2 + 378 scans: the shape of a scan bomb).
 Bytes make_jpeg(int w, int h, int scans)
 {
-    jpeg_compress_struct c{};
-    jpeg_error_mgr e{};
-    c.err = jpeg_std_error(&e);
-    jpeg_create_compress(&c);
-    unsigned char* buf = nullptr;
-    unsigned long len = 0;
-    jpeg_mem_dest(&c, &buf, &len);
-    c.image_width = JDIMENSION(w);
-    c.image_height = JDIMENSION(h);
-    c.input_components = 3;
-    c.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&c);
     std::vector<jpeg_scan_info> script;
-    if (scans == 1)
-        jpeg_simple_progression(&c);
     if (scans == 2) {
         jpeg_scan_info dc{};
         dc.comps_in_scan = 3;
@@ -58,26 +45,9 @@ Bytes make_jpeg(int w, int h, int scans)
                     s.Al = 1 - pass;
                     script.push_back(s);
                 }
-        c.scan_info = script.data();
-        c.num_scans = int(script.size());
     }
-    jpeg_start_compress(&c, TRUE);
-    std::vector<JSAMPLE> row(std::size_t(w) * 3);
-    while (c.next_scanline < c.image_height) {
-        const int y = int(c.next_scanline);
-        for (int x = 0; x < w; ++x) {
-            row[std::size_t(x) * 3] = JSAMPLE((x * 7 + y) & 0xFF);
-            row[std::size_t(x) * 3 + 1] = JSAMPLE((y * 3) & 0xFF);
-            row[std::size_t(x) * 3 + 2] = JSAMPLE(((x ^ y) * 5) & 0xFF);
-        }
-        JSAMPROW r = row.data();
-        jpeg_write_scanlines(&c, &r, 1);
-    }
-    jpeg_finish_compress(&c);
-    Bytes out(buf, buf + len);
-    jpeg_destroy_compress(&c);
-    std::free(buf);
-    return out;
+    const auto sample = [](int x, int y, int k) { return k == 0 ? x * 7 + y : k == 1 ? y * 3 : (x ^ y) * 5; };
+    return zolt::testing_support::scripted_jpeg(w, h, 3, sample, script, scans == 1);
 }
 
 Bytes with_frame_size(Bytes b, int w, int h)

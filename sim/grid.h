@@ -244,37 +244,6 @@ struct Grid {
             total += start[static_cast<std::size_t>(r * nx + box.c1 + 1)] - start[static_cast<std::size_t>(r * nx + box.c0)];
         return total;
     }
-
-    // Calls f(j, x, y) with the current position of every joint in the
-    // cells covering [xa, xb] x [ya, yb] (and with NaN for stale entries).
-    // Cell numbers rise with the coordinate, so every joint inside the box
-    // is visited.
-    template <typename F>
-    void visit(double xa, double xb, double ya, double yb, F&& f) const
-    {
-        const int c0 = column(xa);
-        const int c1 = column(xb);
-        const int r0 = row(ya);
-        const int r1 = row(yb);
-        const int* first = start.data();
-        const int* extras = extra.data();
-        const int* links = next.data();
-        const float* xs = ex.data();
-        const float* ys = ey.data();
-        const int* ids = ej.data();
-        const int width = nx;
-        for (int r = r0; r <= r1; ++r) {
-            const std::ptrdiff_t base = static_cast<std::ptrdiff_t>(r) * width;
-            for (int e = first[base + c0], stop = first[base + c1 + 1]; e < stop; ++e)
-                f(ids[e], xs[e], ys[e]);
-            if (row_extra[static_cast<std::size_t>(r)] == 0)
-                continue;
-            for (int c = c0; c <= c1; ++c) {
-                for (int j = extras[base + c]; j != 0; j = links[j])
-                    f(j, joints[j].x, joints[j].y);
-            }
-        }
-    }
 };
 
 // A little more than the rounding of a box edge computed in double.

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "documents/jpeg/jpeg_picture.h"
+#include "scripted_jpeg.h"
 #include "jpeg_samples.h"
 
 namespace {
@@ -23,37 +24,8 @@ using Bytes = std::vector<std::uint8_t>;
 // Grey w x h picture through libjpeg directly, with an optional scan script.
 Bytes grey_jpeg(int w, int h, const std::vector<jpeg_scan_info>& scans = {}, bool simple_progression = false)
 {
-    jpeg_compress_struct c{};
-    jpeg_error_mgr err{};
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    unsigned char* buf = nullptr;
-    unsigned long len = 0;
-    jpeg_mem_dest(&c, &buf, &len);
-    c.image_width = JDIMENSION(w);
-    c.image_height = JDIMENSION(h);
-    c.input_components = 1;
-    c.in_color_space = JCS_GRAYSCALE;
-    jpeg_set_defaults(&c);
-    if (simple_progression)
-        jpeg_simple_progression(&c);
-    if (!scans.empty()) {
-        c.scan_info = scans.data();
-        c.num_scans = int(scans.size());
-    }
-    jpeg_start_compress(&c, TRUE);
-    std::vector<JSAMPLE> row(static_cast<std::size_t>(w));
-    while (c.next_scanline < c.image_height) {
-        for (int x = 0; x < w; ++x)
-            row[std::size_t(x)] = JSAMPLE((x * 7 + int(c.next_scanline) * 3) & 0xFF);
-        JSAMPROW r = row.data();
-        jpeg_write_scanlines(&c, &r, 1);
-    }
-    jpeg_finish_compress(&c);
-    Bytes out(buf, buf + len);
-    jpeg_destroy_compress(&c);
-    std::free(buf);
-    return out;
+    return zolt::testing_support::scripted_jpeg(
+        w, h, 1, [](int x, int y, int) { return x * 7 + y * 3; }, scans, simple_progression);
 }
 
 // A legal progression of one component with `per_coefficient` scans for each

@@ -1,14 +1,10 @@
 // zolt-sim's pictures: thumbnails and animations, read back by Qt's PNG
 // reader and libwebp's demuxer and decoder.
 
-#include "cli.h"
-
-#include "documents/jpeg/jpeg_picture.h"
-#include "jpeg_samples.h"
+#include "cli_fixture.h"
 
 #include <QDir>
 #include <QImage>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -17,23 +13,10 @@
 #include <webp/demux.h>
 
 #include <fstream>
-#include <sstream>
 
 namespace {
 
-using zolt::cli::run_cli;
-
-struct Pictures : ::testing::Test {
-    QTemporaryDir dir;
-    std::ostringstream out, err;
-
-    std::string path(const std::string& name) const { return dir.filePath(QString::fromStdString(name)).toStdString(); }
-    int cli(std::vector<std::string> args)
-    {
-        out.str("");
-        err.str("");
-        return run_cli(args, out, err);
-    }
+struct Pictures : zolt::testing_support::CliFolder {
     std::string pack(const std::string& json, const std::string& background = {})
     {
         std::ofstream(path("m.json")) << json;
@@ -42,15 +25,6 @@ struct Pictures : ::testing::Test {
             args.insert(args.end(), {"--background", background});
         EXPECT_EQ(cli(args), 0) << err.str();
         return path("m.qdf");
-    }
-    // A background of one colour, written as a JPEG file.
-    std::string picture(int w, int h, std::uint8_t r, std::uint8_t g, std::uint8_t b)
-    {
-        const auto bytes = zolt::testing_support::one_colour_jpeg(w, h, r, g, b);
-        EXPECT_FALSE(bytes.empty());
-        std::ofstream(path("bg.jpg"), std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        return path("bg.jpg");
     }
     std::string read(const std::string& name) const
     {

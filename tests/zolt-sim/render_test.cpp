@@ -1,41 +1,14 @@
-#include "cli.h"
-
-#include "documents/jpeg/jpeg_picture.h"
-#include "jpeg_samples.h"
+#include "cli_fixture.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
-#include <QTemporaryDir>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
 
 namespace {
 
-using zolt::cli::run_cli;
-
-struct Render : ::testing::Test {
-    QTemporaryDir dir;
-    std::ostringstream out, err;
-
-    std::string path(const char* name) const { return dir.filePath(name).toStdString(); }
-    int cli(std::vector<std::string> args)
-    {
-        out.str("");
-        err.str("");
-        return run_cli(args, out, err);
-    }
-    // A background of one colour, written as a JPEG file.
-    std::string picture(int w, int h, std::uint8_t r, std::uint8_t g, std::uint8_t b)
-    {
-        const auto bytes = zolt::testing_support::one_colour_jpeg(w, h, r, g, b);
-        EXPECT_FALSE(bytes.empty());
-        std::ofstream(path("bg.jpg"), std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        return path("bg.jpg");
-    }
-};
+using Render = zolt::testing_support::CliFolder;
 
 // A fixed white bone and a fixed black bone in a 200 x 100 window.
 const char* two_bones = R"({"client": [200, 100], "gravity": 0, "bones": [
