@@ -88,7 +88,8 @@ void BM_Jpeg50MpProgressive(benchmark::State& state)
 }
 void BM_JpegScanBomb(benchmark::State& state)
 {
-    static const Bytes bytes = make_jpeg(int(state.range(0)), int(state.range(0)), 2);
+    // Made per size: a static here would keep the first size's file for all.
+    const Bytes bytes = make_jpeg(int(state.range(0)), int(state.range(0)), 2);
     decode(state, bytes);
 }
 void BM_JpegLyingHeader(benchmark::State& state)
