@@ -8,6 +8,7 @@
 set -euo pipefail
 
 zolt=${1:?zolt binary}
+with_xvfb=$(cd "$(dirname "$0")" && pwd)/with_xvfb.sh
 shots=${2:?screenshot folder}
 mkdir -p "$shots"
 shots=$(cd "$shots" && pwd)
@@ -44,13 +45,24 @@ yellow_at() {
     return 1
 }
 geometry() { xdotool getwindowgeometry --shell "$1"; }
+# Waits up to $2 seconds for a visible window named like $1. Not "search --sync":
+# a window that closes while xdotool scans the tree (a menu, a completion list)
+# ends xdotool with BadWindow, so a scan that fails is simply tried again.
+window_named() {
+    for _ in $(seq $(($2 * 4))); do
+        w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1)
+        [ -n "$w" ] && { echo "$w"; return 0; }
+        sleep 0.25
+    done
+    return 1
+}
 
 "$zolt" & pid=$!
-main=$(timeout 20 xdotool search --sync --onlyvisible --name Quillwork | head -n 1)
+main=$(window_named Quillwork 20)
 [ -n "$main" ] || fail "no Quillwork window"
 sleep 1
 xdotool key alt; sleep 0.3; xdotool key Return Down Down Return
-dialog=$(timeout 10 xdotool search --sync --onlyvisible --name '^開く$' | head -n 1)
+dialog=$(window_named '^開く$' 10)
 [ -n "$dialog" ] || fail "the background command opened no dialog"
 xdotool type --delay 20 "$pics/"; xdotool key Return; sleep 1
 eval "$(geometry "$dialog")"; echo "dialog at $X,$Y ${WIDTH}x$HEIGHT"
@@ -61,14 +73,14 @@ yellow_at "$shots/dialog_panel.png" $((X + WIDTH - 139)) $((Y + 100)) || fail "t
 
 # "新ｻﾑﾈｲﾙ" at the panel's bottom left.
 xdotool mousemove $((X + WIDTH - 139)) $((Y + HEIGHT - 28)) click 1
-form=$(timeout 20 xdotool search --sync --onlyvisible --name '一覧表示' | head -n 1)
+form=$(window_named '一覧表示' 20)
 [ -n "$form" ] || fail "no thumbnail window"
 sleep 1
 # p02 is the third thumbnail: 90 x 67 at (252, 30) on the page, below the 30-pixel toolbar.
 xdotool mousemove 297 94 click 1; sleep 0.5
 import -window root "$shots/thumbnail_window.png"
 xdotool key ctrl+p
-preview=$(timeout 10 xdotool search --sync --onlyvisible --name 'プレビュー' | head -n 1)
+preview=$(window_named 'プレビュー' 10)
 [ -n "$preview" ] || fail "no preview window"
 sleep 1
 import -window root "$shots/preview.png"
@@ -80,7 +92,7 @@ kill "$pid"; wait "$pid" 2>/dev/null
 exit 0
 INNER
 chmod +x "$sandbox/play.sh"
-xvfb-run -a -s "-screen 0 1024x768x24" "$sandbox/play.sh" "$zolt" "$sandbox/pics" "$shots" ||
+"$with_xvfb" "$sandbox/play.sh" "$zolt" "$sandbox/pics" "$shots" ||
     fail "the background dialog run"
 [ -f "$sandbox/pics/ImgList.001" ] || fail "no page file beside the pictures"
 [ -f "$sandbox/pics/SamNaile.ini" ] || fail "no definition file beside the pictures"

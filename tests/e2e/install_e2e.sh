@@ -9,6 +9,7 @@ set -euo pipefail
 
 [ -x "${1:?release folder}/rigup" ] || { echo "no release folder at $1: build the target 'release'" >&2; exit 1; }
 release=$(cd "$1" && pwd)
+with_xvfb=$(cd "$(dirname "$0")" && pwd)/with_xvfb.sh
 shot=${2:?screenshot path}
 mkdir -p "$(dirname "$shot")"
 shot=$(cd "$(dirname "$shot")" && pwd)/$(basename "$shot")
@@ -47,7 +48,14 @@ cat > "$sandbox/shoot.sh" <<'INNER'
 set -u
 shot=$1; shift
 "$@" & pid=$!
-window=$(timeout 20 xdotool search --sync --onlyvisible --name Quillwork | head -n 1)
+# Polled rather than "search --sync", which dies of BadWindow when a window
+# closes during its scan.
+window=
+for _ in $(seq 80); do
+    window=$(xdotool search --onlyvisible --name Quillwork 2>/dev/null | head -n 1)
+    [ -n "$window" ] && break
+    sleep 0.25
+done
 found=1
 [ -n "$window" ] && found=0 && echo "window: $(xdotool getwindowname "$window")"
 sleep 1  # let the first frames be painted
@@ -59,7 +67,7 @@ INNER
 chmod +x "$sandbox/shoot.sh"
 rm -f "$shot"
 (cd "$work_dir" && unset RIGUP_UNATTENDED &&
-    xvfb-run -a -s "-screen 0 1024x768x24" "$sandbox/shoot.sh" "$shot" "$@") ||
+    "$with_xvfb" "$sandbox/shoot.sh" "$shot" "$@") ||
     fail "no Quillwork window from the installed zolt"
 [ -s "$shot" ] || fail "no screenshot"
 echo "screenshot: $shot"
