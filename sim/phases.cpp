@@ -1,4 +1,5 @@
 #include "sim/kousa2.h"
+#include "sim/repel.h"
 #include "sim/step.h"
 #include "sim/vec.h"
 
@@ -215,22 +216,9 @@ void consistency_pass(Model& md)
 
 void repel_ends(Model& md)
 {
-    for (int i = 1; i <= md.joint_count; ++i) {
-        TJoint& a = md.joints[i];
-        for (int m = i + 1; m <= md.joint_count; ++m) {
-            TJoint& b = md.joints[m];
-            const float dx = a.x - b.x;
-            const float dy = a.y - b.y;
-            const float d = dst(dx, dy);
-            if (d > 0.0f && d < 5.0f) {
-                const double d2 = D(d) * D(d);
-                a.x = static_cast<float>(D(a.x) + D(dx) / d2 * 10.0);
-                a.y = static_cast<float>(D(a.y) + D(dy) / d2 * 10.0);
-                b.x = static_cast<float>(D(b.x) - D(dx) / d2 * 10.0);
-                b.y = static_cast<float>(D(b.y) - D(dy) / d2 * 10.0);
-            }
-        }
-    }
+    for (int i = 1; i <= md.joint_count; ++i)
+        for (int m = i + 1; m <= md.joint_count; ++m)
+            push_apart(md.joints[i], md.joints[m]);
 }
 
 void plain_step(Model& md, const StepInput& in)

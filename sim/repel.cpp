@@ -84,23 +84,6 @@ RepelScratch& repel_scratch()
     return s;
 }
 
-// One push of the repulsion, exactly as repel_ends does it; true if a and b
-// were closer than 5 and apart.
-inline bool push_apart(TJoint& a, TJoint& b)
-{
-    const float dx = a.x - b.x;
-    const float dy = a.y - b.y;
-    const float d = dst(dx, dy);
-    if (!(d > 0.0f && d < repel_reach))
-        return false;
-    const double d2 = D(d) * D(d);
-    a.x = static_cast<float>(D(a.x) + D(dx) / d2 * 10.0);
-    a.y = static_cast<float>(D(a.y) + D(dy) / d2 * 10.0);
-    b.x = static_cast<float>(D(b.x) - D(dx) / d2 * 10.0);
-    b.y = static_cast<float>(D(b.y) - D(dy) / d2 * 10.0);
-    return true;
-}
-
 // The plain pair loop where joints crowd so that no grid prunes much (a knot
 // of coincident joints, a crowd in a tiny window). Four pairs at a time go
 // through a float test that every push passes: d >= |dx| and d >= |dy| (see

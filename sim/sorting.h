@@ -35,11 +35,12 @@ inline std::size_t sort_unique(int* v, std::size_t n)
         }
         return out;
     }
-    std::uint64_t bits[key_base / 64] = {};
+    constexpr int words = key_base / 64;
+    std::uint64_t bits[words] = {};
     for (std::size_t a = 0; a < n; ++a)
-        bits[static_cast<unsigned>(v[a]) >> 6 & 15] |= std::uint64_t{1} << (v[a] & 63);
+        bits[static_cast<unsigned>(v[a]) >> 6 & (words - 1)] |= std::uint64_t{1} << (v[a] & 63);
     std::size_t out = 0;
-    for (int w = 0; w < 16; ++w)
+    for (int w = 0; w < words; ++w)
         for (std::uint64_t word = bits[w]; word != 0; word &= word - 1)
             v[out++] = w * 64 + __builtin_ctzll(word);
     return out;

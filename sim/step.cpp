@@ -610,13 +610,12 @@ inline std::size_t append_lanes(int* near, std::size_t n, int code, int mask)
 // summed in double; the thin band around the radius through the root), so
 // the codes come out rising, as step 1 gives them. The ends of bones that
 // share a joint with i (i's own among them) are hidden from the scan behind
-// infinity, which no circle holds, and shown again after it.
+// infinity, which no circle holds, and shown again after it. The circle is
+// finite with a positive radius (ends_inside, the only caller, checked).
 std::size_t ends_inside_by_scan(ContactPass& pass, const ContactBone& cb)
 {
     Scratch& s = pass.s;
     const Circle& circle = cb.circle;
-    if (!(circle.radius > 0 && std::isfinite(circle.mx) && std::isfinite(circle.my)))
-        return 0;
     const int jc = pass.md.joint_count;
     if (!pass.end_table) {
         s.fill_end_table(pass.md.joints.data(), pass.md.bone_count, jc);

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <limits>
 #include <string>
 #include <vector>
@@ -303,6 +304,16 @@ void place(Model& m, int j, float x, float y)
     }
 }
 
+// The points in order onto joints first, first + stride, ...
+void place_spread(Model& m, int first, int stride, std::initializer_list<std::array<float, 2>> points)
+{
+    int j = first;
+    for (const auto& p : points) {
+        place(m, j, p[0], p[1]);
+        j += stride;
+    }
+}
+
 }  // namespace
 
 // Ends placed a few float steps either side of contact circles, where the
@@ -392,15 +403,9 @@ TEST(StepEquivalence, FamiliesWhereAShortcutCouldPartFromThePlainLoops)
          [](Model& m, int n, StepInput& in) {
              in.W = 640;
              in.H = 479;
-             if (n == 5) {
-                 const float far[][2] = {{1e6f, 300}, {-1e6f, 300}, {300, 1e6f}, {300, -1e6f},
-                                         {3e38f, 3e38f}, {-3e38f, 200}, {200, -3e38f}, {1e6f, -1e6f}};
-                 int j = 4;
-                 for (const auto& p : far) {
-                     place(m, j, p[0], p[1]);
-                     j += 11;
-                 }
-             }
+             if (n == 5)
+                 place_spread(m, 4, 11, {{1e6f, 300}, {-1e6f, 300}, {300, 1e6f}, {300, -1e6f},
+                                         {3e38f, 3e38f}, {-3e38f, 200}, {200, -3e38f}, {1e6f, -1e6f}});
          },
          60},
         {"NaN and infinite coordinates",
@@ -408,14 +413,9 @@ TEST(StepEquivalence, FamiliesWhereAShortcutCouldPartFromThePlainLoops)
          [](Model& m, int n, StepInput& in) {
              in.W = 640;
              in.H = 479;
-             if (n == 4) {
-                 const float odd[][2] = {{not_a_number, 100}, {100, not_a_number}, {not_a_number, not_a_number}, {inf, 100}, {-inf, 100}, {100, inf}, {-inf, -inf}};
-                 int j = 3;
-                 for (const auto& p : odd) {
-                     place(m, j, p[0], p[1]);
-                     j += 13;
-                 }
-             }
+             if (n == 4)
+                 place_spread(m, 3, 13, {{not_a_number, 100}, {100, not_a_number}, {not_a_number, not_a_number},
+                                         {inf, 100}, {-inf, 100}, {100, inf}, {-inf, -inf}});
          },
          40},
         {"NaN, infinite and far joints in a crowd that every circle sees",
@@ -423,15 +423,9 @@ TEST(StepEquivalence, FamiliesWhereAShortcutCouldPartFromThePlainLoops)
          [](Model& m, int n, StepInput& in) {
              in.W = 160;
              in.H = 119;
-             if (n == 6 || n == 20) {
-                 const float odd[][2] = {{not_a_number, 60}, {80, not_a_number}, {inf, 60}, {-inf, -inf},
-                                         {3e38f, 60}, {80, -3e38f}, {80.0f, 60.0f}, {80.0f, 60.0f}};
-                 int j = n;
-                 for (const auto& p : odd) {
-                     place(m, j, p[0], p[1]);
-                     j += 17;
-                 }
-             }
+             if (n == 6 || n == 20)
+                 place_spread(m, n, 17, {{not_a_number, 60}, {80, not_a_number}, {inf, 60}, {-inf, -inf},
+                                         {3e38f, 60}, {80, -3e38f}, {80.0f, 60.0f}, {80.0f, 60.0f}});
          },
          40},
         {"the window resized between steps",

@@ -70,23 +70,16 @@ public:
     {
         script.push_back({kind, {}, 0, false, std::move(act)});
     }
-    std::vector<QString> questions() const
+    std::vector<QString> texts(PromptKind kind) const
     {
         std::vector<QString> out;
         for (const Shown& s : shown)
-            if (s.kind == PromptKind::Question)
+            if (s.kind == kind)
                 out.push_back(s.text);
         return out;
     }
-
-    std::vector<QString> messages() const
-    {
-        std::vector<QString> out;
-        for (const Shown& s : shown)
-            if (s.kind == PromptKind::Message)
-                out.push_back(s.text);
-        return out;
-    }
+    std::vector<QString> questions() const { return texts(PromptKind::Question); }
+    std::vector<QString> messages() const { return texts(PromptKind::Message); }
 
     void message(const QString& text) override
     {
