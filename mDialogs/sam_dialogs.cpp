@@ -58,9 +58,8 @@ bool TOpenSamDialog::run(Prompts& prompts, const QString& default_title, bool sa
         chosen = save ? prompts.save_file(*this) : prompts.open_file(*this);
     } else {
         SamFileDialog dialog(*this, prompts, save);
+        // A picture chosen in a window of the dialog is already file_name.
         chosen = prompts.run_file_dialog(dialog, *this, save);
-        if (state_.chosen_in_window)
-            file_name = dialog.chosen_file();
     }
     if (chosen && !state_.chosen_in_window)
         file_name = *chosen;

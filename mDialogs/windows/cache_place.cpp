@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>

@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -12,7 +11,6 @@
 #include "mDialogs/windows/glyphs.h"
 #include "mDialogs/windows/picture_panel.h"
 #include "mDialogs/windows/picture_view.h"
-#include "seams/fonts.h"
 
 namespace zolt {
 
@@ -112,7 +110,6 @@ PreviewForm::PreviewForm(bool& fit_screen, const QString& file, const QImage& fi
 void PreviewForm::set_zoom(bool fit)
 {
     fit_screen_ = fit;
-    image_ = load_picture(preview_file_);
     show_picture(image_);
 }
 
@@ -168,15 +165,6 @@ void PreviewForm::choose()
 {
     chosen_ = preview_file_;
     accept();
-}
-
-void PreviewForm::keyPressEvent(QKeyEvent* e)
-{
-    if (e->key() == Qt::Key_Escape) {
-        reject();
-        return;
-    }
-    QDialog::keyPressEvent(e);
 }
 
 bool PreviewForm::eventFilter(QObject* watched, QEvent* e)

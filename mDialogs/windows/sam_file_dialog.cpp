@@ -85,9 +85,14 @@ SamDialogState& SamFileDialog::state()
     return owner_.state();
 }
 
-QString SamFileDialog::current_file() const
+const CachePlace& SamFileDialog::cache_place(bool fresh)
 {
-    return current_;
+    const QString key = picture_folder_ + QLatin1Char('\0') + owner_.SamnaileName();
+    if (fresh || !place_ || place_key_ != key) {
+        place_ = place_cache(picture_folder_, owner_.SamnaileName());
+        place_key_ = key;
+    }
+    return *place_;
 }
 
 void SamFileDialog::selection_changed(const QString& path)
@@ -102,10 +107,8 @@ void SamFileDialog::selection_changed(const QString& path)
     picture_folder_ = directory().absolutePath();
     if (!picture_folder_.endsWith(QLatin1Char('/')))
         picture_folder_ += QLatin1Char('/');
-    const CachePlace place = place_cache(picture_folder_, owner_.SamnaileName());
-    on_read_only_drive_ = place.on_read_only_drive;
     const bool cache_exists =
-        QFileInfo(QFile::decodeName(QByteArray::fromStdString(place.where.cache_base_path))).isFile();
+        QFileInfo(QFile::decodeName(QByteArray::fromStdString(cache_place().where.cache_base_path))).isFile();
     panel_->OldSmnButton->setEnabled(cache_exists);
 }
 
@@ -129,8 +132,7 @@ std::vector<std::string> SamFileDialog::list_pictures() const
 
 void SamFileDialog::make_session()
 {
-    const CachePlace place = place_cache(picture_folder_, owner_.SamnaileName());
-    on_read_only_drive_ = place.on_read_only_drive;
+    const CachePlace& place = cache_place(true);
     PageSettings settings;
     settings.cache.save_samnaile = owner_.SaveSamnaile;
     settings.cache.save_mode = owner_.SaveMode == TSaveMode::smBitmap ? PageSaveMode::Bitmap : PageSaveMode::Jpeg;
@@ -204,7 +206,6 @@ void SamFileDialog::show_samnail_form()
 
 void SamFileDialog::choose(const QString& path)
 {
-    chosen_file_ = path;
     owner_.file_name = path;
     state().chosen_in_window = true;
 }

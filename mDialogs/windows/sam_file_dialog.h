@@ -7,8 +7,10 @@
 #include <QFileDialog>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "mDialogs/pages/thumbnail_session.h"
+#include "mDialogs/windows/cache_place.h"
 #include "mDialogs/windows/picture_panel.h"
 
 namespace zolt {
@@ -23,10 +25,7 @@ public:
     SamFileDialog(TOpenSamDialog& owner, Prompts& prompts, bool save);
     ~SamFileDialog() override;
 
-    // The picture chosen in the thumbnail or preview window.
-    QString chosen_file() const { return chosen_file_; }
     PicturePanel* panel() const { return panel_; }
-    SamnailForm* samnail_form() const { return form_; }
 
     // The panel follows the dialog's current file.
     void selection_changed(const QString& path);
@@ -42,7 +41,8 @@ public:
     ThumbnailSession* session() { return session_.get(); }
     CacheStore* store() { return store_.get(); }
     const QString& picture_folder() const { return picture_folder_; }
-    bool on_read_only_drive() const { return on_read_only_drive_; }
+    // The picture chosen in the thumbnail or preview window becomes the
+    // owner's file name.
     void choose(const QString& path);
     // The folder's pictures as a page build lists them now.
     std::vector<std::string> list_pictures() const;
@@ -60,7 +60,9 @@ private:
     void end_session();
     void show_samnail_form();
     void refresh_panel();
-    QString current_file() const;
+    // Where the pages of the dialog's folder live: worked out once per folder
+    // for the panel's clicks, afresh when `fresh` (a session starts).
+    const CachePlace& cache_place(bool fresh = false);
 
     TOpenSamDialog& owner_;
     Prompts& prompts_;
@@ -69,9 +71,9 @@ private:
     std::unique_ptr<CacheStore> store_;
     std::unique_ptr<ThumbnailSession> session_;
     QString picture_folder_;
-    bool on_read_only_drive_ = false;
+    std::optional<CachePlace> place_;
+    QString place_key_;  // the folder and cache name place_ was worked out for
     QString current_;
-    QString chosen_file_;
 };
 
 }  // namespace zolt

@@ -4,7 +4,6 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
@@ -513,12 +512,8 @@ void SamnailForm::delete_picture()
     save_current_page();
     s.page_image = s.clean_copy;
     run_.state().selected_files.removeAll(path);
-    for (const QString& other : run_.state().selected_files)
-        for (const ThumbCell& c : s.cells)
-            if (run_.picture_folder() + cell_name(c) == other)
-                draw_mark(c);
+    redraw_marks();
     set_selection_enabled(!run_.state().selected_files.isEmpty());
-    picture_deleted_ = true;
     page->update();
 }
 
@@ -532,23 +527,32 @@ void SamnailForm::place_edit(const ThumbCell& cell, const QString& text)
     edit->setFocus();
 }
 
+void SamnailForm::redraw_marks()
+{
+    const ThumbnailSession& s = session();
+    for (const QString& path : run_.state().selected_files)
+        for (const ThumbCell& c : s.cells)
+            if (run_.picture_folder() + cell_name(c) == path)
+                draw_mark(c);
+}
+
+const ThumbCell* SamnailForm::cell_to_edit()
+{
+    return first_selected_exists() ? selected_cell() : nullptr;
+}
+
 void SamnailForm::start_rename()
 {
-    if (!first_selected_exists())
-        return;
-    const ThumbCell* cell = selected_cell();
+    const ThumbCell* cell = cell_to_edit();
     if (!cell)
         return;
-    picture_renamed_ = true;
     edit_purpose_ = EditPurpose::Rename;
     place_edit(*cell, QFileInfo(run_.state().selected_files.first()).fileName());
 }
 
 void SamnailForm::start_copy()
 {
-    if (!first_selected_exists())
-        return;
-    const ThumbCell* cell = selected_cell();
+    const ThumbCell* cell = cell_to_edit();
     if (!cell)
         return;
     edit_purpose_ = EditPurpose::Copy;
@@ -637,10 +641,7 @@ void SamnailForm::edit_entered()
     s.page_image = s.clean_copy;
     selected.removeAll(source);
     add_selected_file(selected, target);
-    for (const QString& path : selected)
-        for (const ThumbCell& c : s.cells)
-            if (run_.picture_folder() + cell_name(c) == path)
-                draw_mark(c);
+    redraw_marks();
     page->update();
 }
 

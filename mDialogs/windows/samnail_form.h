@@ -95,6 +95,10 @@ private:
     ThumbCell* selected_cell();
     int page_first() const;
     bool first_selected_exists();
+    // The marks of the selected pictures on this page, on a clean copy.
+    void redraw_marks();
+    // The selected cell when the first selected picture still exists.
+    const ThumbCell* cell_to_edit();
     void place_edit(const ThumbCell& cell, const QString& text);
     void after_build();
     void save_current_page();
@@ -103,8 +107,6 @@ private:
     bool chosen_ = false;
     int selected_position_ = 0;
     enum class EditPurpose { None, Rename, Copy } edit_purpose_ = EditPurpose::None;
-    bool picture_deleted_ = false;
-    bool picture_renamed_ = false;
 };
 
 }  // namespace zolt
