@@ -12,6 +12,7 @@
 
 #include "cli.h"
 #include "documents/jpeg/jpeg_picture.h"
+#include "jpeg_samples.h"
 #include "scripted_jpeg.h"
 
 namespace {
@@ -52,14 +53,7 @@ Bytes make_jpeg(int w, int h, int scans)
 
 Bytes with_frame_size(Bytes b, int w, int h)
 {
-    for (std::size_t i = 0; i + 8 < b.size(); ++i)
-        if (b[i] == 0xFF && (b[i + 1] == 0xC0 || b[i + 1] == 0xC2)) {
-            b[i + 5] = std::uint8_t(h >> 8);
-            b[i + 6] = std::uint8_t(h);
-            b[i + 7] = std::uint8_t(w >> 8);
-            b[i + 8] = std::uint8_t(w);
-            break;
-        }
+    zolt::testing_support::set_frame_size(b, w, h);
     return b;
 }
 

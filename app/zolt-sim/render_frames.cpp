@@ -55,16 +55,22 @@ const QImage& FrameRenderer::draw(Model& model)
     return display_.image();
 }
 
+std::optional<QByteArray> png_bytes(const QImage& image)
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
+        return std::nullopt;
+    return png;
+}
+
 bool FrameRenderer::write(Model& model, long long n, std::ostream& out)
 {
     draw(model);
     char name[32];
     std::snprintf(name, sizeof name, "frame_%06lld.png", n);
-    QByteArray png;
-    QBuffer buffer(&png);
-    if (!buffer.open(QIODevice::WriteOnly) || !display_.image().save(&buffer, "PNG"))
-        return false;
-    if (!fileio::write_file(dir_ + "/" + name, std::string_view(png.constData(), std::size_t(png.size()))))
+    const std::optional<QByteArray> png = png_bytes(display_.image());
+    if (!png || !fileio::write_file(dir_ + "/" + name, std::string_view(png->constData(), std::size_t(png->size()))))
         return false;
     out << "{\"step\": " << n << ", \"frame\": \"" << name << "\"}\n";
     return true;

@@ -2,8 +2,11 @@
 // Run frames as the window presents them, written as PNG files.
 
 #include <iosfwd>
+#include <optional>
 #include <string>
 
+#include <QByteArray>
+#include <QImage>
 #include <QSize>
 
 #include "documents/skeleton_codec.h"
@@ -11,6 +14,9 @@
 #include "sim/model.h"
 
 namespace zolt::cli {
+
+// The picture as PNG file bytes; none when it cannot be encoded.
+std::optional<QByteArray> png_bytes(const QImage& image);
 
 class FrameRenderer {
 public:

@@ -7,7 +7,6 @@
 #include "documents/jpeg/jpeg_picture.h"
 #include "sim/run_control.h"
 
-#include <QBuffer>
 #include <QByteArray>
 #include <QImage>
 
@@ -96,13 +95,11 @@ int run_thumbnail(const std::vector<std::string>& args, std::ostream& /*out*/, s
     const QImage thumbnail =
         frames.draw(*model).scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB888);
 
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    if (!thumbnail.save(&buffer, "PNG"))
+    const std::optional<QByteArray> png = png_bytes(thumbnail);
+    if (!png)
         return fail(err, "cannot encode the thumbnail");
     fileio::WriteError written;
-    if (!fileio::write_file(files[1], std::string_view(png.constData(), std::size_t(png.size())), &written))
+    if (!fileio::write_file(files[1], std::string_view(png->constData(), std::size_t(png->size())), &written))
         return fail(err, "cannot write " + files[1] + ": " + std::strerror(written.code));
     return exit_ok;
 }

@@ -228,9 +228,15 @@ bool check_header(jpeg_decompress_struct& cinfo, std::size_t size, const JpegLim
             return false;
         }
     }
-    // What libjpeg allocates for itself stays within the rest of the budget.
-    cinfo.mem->max_memory_to_use = long(std::min<std::uint64_t>(limits.max_bytes - output_bytes + (4u << 20), LONG_MAX));
     return true;
+}
+
+// For a whole decode, after check_header: what libjpeg allocates for itself
+// stays within what the output leaves of the budget.
+void cap_decoder_memory(jpeg_decompress_struct& cinfo, const JpegLimits& limits)
+{
+    const std::uint64_t output_bytes = std::uint64_t(cinfo.image_width) * cinfo.image_height * 3;
+    cinfo.mem->max_memory_to_use = long(std::min<std::uint64_t>(limits.max_bytes - output_bytes + (4u << 20), LONG_MAX));
 }
 
 }  // namespace
@@ -256,6 +262,7 @@ bool decode_jpeg(const std::uint8_t* data, std::size_t size, DecodedPicture& out
         jpeg_read_header(&cinfo, TRUE);
         if (!check_header(cinfo, size, limits, e))
             return false;
+        cap_decoder_memory(cinfo, limits);
         cinfo.out_color_space = JCS_RGB;
         jpeg_start_decompress(&cinfo);
         result.width = static_cast<int>(cinfo.output_width);

@@ -27,12 +27,9 @@ struct Background : DocumentsFixture {
     // the pixel limit, far beyond what its few hundred bytes can hold.
     void lying_jpeg(const QString& name)
     {
-        QByteArray bytes = as_bytes(sample_jpeg(30, 20, 7));
-        const qsizetype sof = bytes.indexOf(QByteArray("\xFF\xC0", 2));
-        ASSERT_GT(sof, 0);
-        const char size[4] = {char(7000 >> 8), char(7000 & 0xFF), char(7000 >> 8), char(7000 & 0xFF)};
-        bytes.replace(sof + 5, 4, QByteArray(size, 4));
-        write_all(path(name), bytes);
+        auto bytes = sample_jpeg(30, 20, 7);
+        ASSERT_TRUE(set_frame_size(bytes, 7000, 7000));
+        write_all(path(name), as_bytes(bytes));
     }
     QByteArray default_picture() const { return read_all(shell.dir + "Default.jpg"); }
 };

@@ -12,7 +12,6 @@ release=$(cd "$1" && pwd)
 . "$(dirname "$0")/rigup_sandbox.sh" hostile
 # A restart would leave this mark, which no case may make.
 export RIGUP_REBOOT_COMMAND="touch $sandbox/rebooted"
-install -d -m 700 "$XDG_RUNTIME_DIR"
 
 install_dir=$HOME/.local/opt/Quillwork
 entry_key=$RIGUP_REGISTRY/HKEY_LOCAL_MACHINE/SOFTWARE/Microsoft/Windows/CurrentVersion/Uninstall/Quillwork

@@ -15,7 +15,7 @@ mkdir -p "$(dirname "$shot")"
 shot=$(cd "$(dirname "$shot")" && pwd)/$(basename "$shot")
 
 . "$(dirname "$0")/rigup_sandbox.sh" e2e
-mkdir -p "$HOME" "$TMPDIR" && install -d -m 700 "$XDG_RUNTIME_DIR"
+mkdir -p "$HOME" "$TMPDIR"
 
 install_dir=$HOME/.local/opt/Quillwork
 desktop_entry=$HOME/Desktop/Zolt.desktop

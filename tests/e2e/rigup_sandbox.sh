@@ -25,6 +25,7 @@ export HOME=$sandbox/home
 export XDG_DATA_HOME=$HOME/.local/share XDG_CONFIG_HOME=$HOME/.config
 export XDG_STATE_HOME=$HOME/.local/state XDG_CACHE_HOME=$HOME/.cache
 export XDG_RUNTIME_DIR=$sandbox/runtime
+install -d -m 700 "$XDG_RUNTIME_DIR"
 export RIGUP_REGISTRY=$sandbox/registry TMPDIR=$sandbox/tmp
 export RIGUP_REBOOT_COMMAND=true RIGUP_UNATTENDED=1
 export LANG=C.UTF-8

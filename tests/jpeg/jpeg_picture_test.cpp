@@ -51,15 +51,8 @@ std::vector<jpeg_scan_info> many_scans(int per_coefficient)
 // The frame header's height and width, rewritten.
 Bytes with_frame_size(Bytes bytes, int w, int h)
 {
-    for (std::size_t i = 0; i + 8 < bytes.size(); ++i)
-        if (bytes[i] == 0xFF && bytes[i + 1] == 0xC0) {
-            bytes[i + 5] = std::uint8_t(h >> 8);
-            bytes[i + 6] = std::uint8_t(h);
-            bytes[i + 7] = std::uint8_t(w >> 8);
-            bytes[i + 8] = std::uint8_t(w);
-            return bytes;
-        }
-    ADD_FAILURE() << "no frame header";
+    if (!zolt::testing_support::set_frame_size(bytes, w, h))
+        ADD_FAILURE() << "no frame header";
     return bytes;
 }
 

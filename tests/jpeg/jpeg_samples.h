@@ -43,4 +43,24 @@ inline std::vector<std::uint8_t> one_colour_jpeg(int w, int h, std::uint8_t r, s
     return out;
 }
 
+// Rewrites the height and width of the first frame header (baseline or
+// progressive) of a JPEG file held in a vector or a QByteArray; false when
+// there is none.
+template <class Bytes>
+bool set_frame_size(Bytes& bytes, int w, int h)
+{
+    using Byte = typename Bytes::value_type;
+    for (std::size_t i = 0; i + 8 < std::size_t(bytes.size()); ++i) {
+        const auto marker = std::uint8_t(bytes[i + 1]);
+        if (std::uint8_t(bytes[i]) == 0xFF && (marker == 0xC0 || marker == 0xC2)) {
+            bytes[i + 5] = Byte(std::uint8_t(h >> 8));
+            bytes[i + 6] = Byte(std::uint8_t(h));
+            bytes[i + 7] = Byte(std::uint8_t(w >> 8));
+            bytes[i + 8] = Byte(std::uint8_t(w));
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace zolt::testing_support

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include "mDialogs/pages/thumbnail_pipeline.h"
+#include "tests/jpeg/jpeg_samples.h"
 
 namespace {
 
@@ -79,16 +80,8 @@ Bytes jpeg_declaring(int width, int height, const QString& scratch)
     EXPECT_TRUE(img.save(scratch, "JPG"));
     std::ifstream in(scratch.toStdString(), std::ios::binary);
     Bytes b((std::istreambuf_iterator<char>(in)), {});
-    for (std::size_t i = 0; i + 8 < b.size(); ++i) {
-        if (b[i] == 0xFF && b[i + 1] == 0xC0) {
-            b[i + 5] = std::uint8_t(height >> 8);
-            b[i + 6] = std::uint8_t(height & 0xFF);
-            b[i + 7] = std::uint8_t(width >> 8);
-            b[i + 8] = std::uint8_t(width & 0xFF);
-            return b;
-        }
-    }
-    ADD_FAILURE() << "no SOF0 marker";
+    if (!zolt::testing_support::set_frame_size(b, width, height))
+        ADD_FAILURE() << "no SOF0 marker";
     return b;
 }
 
