@@ -36,8 +36,13 @@ std::optional<PageGrid> plan_page(int pictures_on_page, int samnaile_size, int s
         return std::nullopt;
     g.width = static_cast<int>(w);
     g.height = static_cast<int>(h);
-    g.chars = g.cell_width / std::max(1, tw / 12);
+    g.chars = caption_chars(g.cell_width, tw);
     return g;
+}
+
+int caption_chars(int cell_width, int tw)
+{
+    return cell_width / std::max(1, tw / 12);
 }
 
 QFont thumbnail_font()

@@ -31,6 +31,8 @@ struct PageGrid {
 };
 
 int cell_width_for(int tw, int samnaile_size);
+// Caption characters a line in a cell that wide.
+int caption_chars(int cell_width, int tw);
 
 // The grid for `pictures_on_page` (the smaller of the folder's pictures and
 // the count a page), or nothing when the page image would exceed the limit.

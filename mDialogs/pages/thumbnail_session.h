@@ -94,6 +94,8 @@ public:
     int scroll_after = 0;
     BuildResult last_build;
 
+    const PageSettings& settings() const { return settings_; }
+
 private:
     void build_instead(int n, const BuildHooks& hooks);
     void too_large();

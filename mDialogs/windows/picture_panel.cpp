@@ -64,7 +64,7 @@ PicturePanel::PicturePanel(QWidget* parent) : QFrame(parent)
     OldSmnButton->setEnabled(false);
 }
 
-bool PicturePanel::narrow_screen() const
+bool narrow_screen()
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
     return screen && screen->size().width() == 640;
@@ -75,15 +75,20 @@ void PicturePanel::resizeEvent(QResizeEvent* e)
     QFrame::resizeEvent(e);
     const int pw = width();
     const int ph = height();
-    const int narrower = narrow_screen() ? 24 : 0;
-    Preview1Button->move(pw - 10 - Preview1Button->width() - (narrow_screen() ? 20 : 0), 4);
-    frame->resize(pw - 12 - narrower, ph - 65);
+    const bool narrow = narrow_screen();
+    Preview1Button->move(pw - 10 - Preview1Button->width() - (narrow ? 20 : 0), 4);
+    frame->resize(pw - 12 - (narrow ? 24 : 0), ph - 65);
     if (Iage1->image().isNull())
         Iage1->resize(frame->width() - 2, frame->height() - 2);
-    NewSmnButton->move(narrow_screen() ? 5 : 15, ph - 27);
-    OldSmnButton->move(narrow_screen() ? 75 : 90, ph - 27);
+    NewSmnButton->move(narrow ? 5 : 15, ph - 27);
+    OldSmnButton->move(narrow ? 75 : 90, ph - 27);
+    place_progress();
+}
+
+void PicturePanel::place_progress()
+{
     if (progress)
-        progress->setGeometry(14, ph - 52, pw - 28, 12);
+        progress->setGeometry(14, height() - 52, width() - 28, 12);
 }
 
 void PicturePanel::show_picture(const QImage& picture)
@@ -126,7 +131,7 @@ void PicturePanel::add_progress(int count)
     progress->setTextVisible(false);
     progress->setRange(0, count);
     progress->setValue(0);
-    progress->setGeometry(14, height() - 52, width() - 28, 12);
+    place_progress();
     progress->show();
 }
 

@@ -13,6 +13,9 @@
 
 namespace zolt {
 
+// A 640-pixel-wide screen, for which the dialogs have a narrower layout.
+bool narrow_screen();
+
 // A label that stretches its picture over its whole rectangle.
 class StretchImage : public QWidget {
 public:
@@ -65,7 +68,7 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
 
 private:
-    bool narrow_screen() const;
+    void place_progress();
 };
 
 }  // namespace zolt

@@ -22,12 +22,6 @@ namespace zolt {
 
 namespace {
 
-bool narrow_screen()
-{
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen && screen->size().width() == 640;
-}
-
 // The width of the thumbnail window's scroll box: the window is maximised.
 int scroll_box_width()
 {

@@ -563,10 +563,10 @@ void SamnailForm::start_copy()
 
 void SamnailForm::draw_caption(const ThumbCell& cell, const QString& name)
 {
-    const int tw = measure_tw();
-    const int cell_width = cell_width_for(tw, run_.owner().SamnaileSize());
-    const int chars = cell_width / std::max(1, tw / 12);
     ThumbnailSession& s = session();
+    const int tw = s.settings().tw;
+    const int cell_width = cell_width_for(tw, run_.owner().SamnaileSize());
+    const int chars = caption_chars(cell_width, tw);
     QPainter p(&s.clean_copy);
     p.fillRect(QRect(QPoint(cell.left, cell.bottom + caption_gap),
                      QPoint(cell.left + cell_width - 8 - 1, cell.bottom + caption_area_bottom - 1)),
