@@ -8,7 +8,9 @@
 set -euo pipefail
 
 zolt=${1:?zolt binary}
-with_xvfb=$(cd "$(dirname "$0")" && pwd)/with_xvfb.sh
+here=$(cd "$(dirname "$0")" && pwd)
+with_xvfb=$here/with_xvfb.sh
+export WINDOW_NAMED=$here/window_named.sh
 shots=${2:?screenshot folder}
 mkdir -p "$shots"
 shots=$(cd "$shots" && pwd)
@@ -45,17 +47,7 @@ yellow_at() {
     return 1
 }
 geometry() { xdotool getwindowgeometry --shell "$1"; }
-# Waits up to $2 seconds for a visible window named like $1. Not "search --sync":
-# a window that closes while xdotool scans the tree (a menu, a completion list)
-# ends xdotool with BadWindow, so a scan that fails is simply tried again.
-window_named() {
-    for _ in $(seq $(($2 * 4))); do
-        w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1)
-        [ -n "$w" ] && { echo "$w"; return 0; }
-        sleep 0.25
-    done
-    return 1
-}
+window_named() { "$WINDOW_NAMED" "$@"; }
 
 "$zolt" & pid=$!
 main=$(window_named Quillwork 20)

@@ -9,7 +9,9 @@ set -euo pipefail
 
 [ -x "${1:?release folder}/rigup" ] || { echo "no release folder at $1: build the target 'release'" >&2; exit 1; }
 release=$(cd "$1" && pwd)
-with_xvfb=$(cd "$(dirname "$0")" && pwd)/with_xvfb.sh
+here=$(cd "$(dirname "$0")" && pwd)
+with_xvfb=$here/with_xvfb.sh
+export WINDOW_NAMED=$here/window_named.sh
 shot=${2:?screenshot path}
 mkdir -p "$(dirname "$shot")"
 shot=$(cd "$(dirname "$shot")" && pwd)/$(basename "$shot")
@@ -48,14 +50,7 @@ cat > "$sandbox/shoot.sh" <<'INNER'
 set -u
 shot=$1; shift
 "$@" & pid=$!
-# Polled rather than "search --sync", which dies of BadWindow when a window
-# closes during its scan.
-window=
-for _ in $(seq 80); do
-    window=$(xdotool search --onlyvisible --name Quillwork 2>/dev/null | head -n 1)
-    [ -n "$window" ] && break
-    sleep 0.25
-done
+window=$("$WINDOW_NAMED" Quillwork 20)
 found=1
 [ -n "$window" ] && found=0 && echo "window: $(xdotool getwindowname "$window")"
 sleep 1  # let the first frames be painted
