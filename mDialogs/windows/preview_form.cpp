@@ -110,6 +110,9 @@ PreviewForm::PreviewForm(bool& fit_screen, const QString& file, const QImage& fi
 void PreviewForm::set_zoom(bool fit)
 {
     fit_screen_ = fit;
+    // The first picture shown is the panel's, which may be a thumbnail;
+    // a zoom shows the file itself.
+    image_ = load_picture(preview_file_);
     show_picture(image_);
 }
 

@@ -16,7 +16,8 @@ class StretchImage;
 class PreviewForm : public QDialog {
 public:
     // `fit_screen` is the component's choice, kept for its life; `first` the
-    // picture already loaded for `file` (shown first), or null.
+    // picture shown first (the panel's, perhaps a thumbnail of `file`), or
+    // null to load `file`.
     PreviewForm(bool& fit_screen, const QString& file, const QImage& first);
 
     const QString& preview_file() const { return preview_file_; }

@@ -575,6 +575,22 @@ TEST_F(PictureFolder, PreviewStepsThroughTheFolderAndKeepsTheZoomChoice)
     EXPECT_EQ(d.file_name, folder + QStringLiteral("p002.jpg"));
 }
 
+// The preview first shows the panel's picture, which a page build leaves as
+// a thumbnail; either zoom button shows the file itself.
+TEST_F(PictureFolder, PreviewZoomShowsTheFileNotThePanelsThumbnail)
+{
+    make_pictures(1, 120, 90);
+    const QImage thumbnail(12, 9, QImage::Format_RGB32);
+    for (const bool fit_first : {false, true}) {
+        bool fit_screen = fit_first;
+        PreviewForm preview(fit_screen, folder + QStringLiteral("p000.jpg"), thumbnail);
+        EXPECT_EQ(preview.picture->image().size(), QSize(12, 9));
+        QTest::mouseClick(fit_first ? preview.zoom_in : preview.zoom_out, Qt::LeftButton);
+        EXPECT_EQ(preview.picture->image().size(), QSize(120, 90)) << "fit first: " << fit_first;
+        EXPECT_EQ(fit_screen, !fit_first);
+    }
+}
+
 TEST_F(PictureFolder, APictureChosenInThePreviewIsMarkedInTheThumbnailWindow)
 {
     make_pictures(25);
