@@ -589,6 +589,12 @@ TEST_F(PictureFolder, PreviewZoomShowsTheFileNotThePanelsThumbnail)
         EXPECT_EQ(preview.picture->image().size(), QSize(120, 90)) << "fit first: " << fit_first;
         EXPECT_EQ(fit_screen, !fit_first);
     }
+    // Deleted while shown: the zoom shows nothing rather than the old picture.
+    bool fit_screen = false;
+    PreviewForm preview(fit_screen, folder + QStringLiteral("p000.jpg"), thumbnail);
+    ASSERT_TRUE(QFile::remove(folder + QStringLiteral("p000.jpg")));
+    QTest::mouseClick(preview.zoom_out, Qt::LeftButton);
+    EXPECT_TRUE(preview.picture->image().isNull());
 }
 
 TEST_F(PictureFolder, APictureChosenInThePreviewIsMarkedInTheThumbnailWindow)
